@@ -1,0 +1,22 @@
+# Entry points for people; the real build is CMake + Ninja (see CMakePresets.json).
+JOBS := $(shell nproc)
+
+.PHONY: run test test-sanitize build deps
+
+deps:
+	@bash .ci/deps
+
+build: deps
+	@[ -f build/build.ninja ] || cmake --preset release >/dev/null
+	@cmake --build build
+
+run: build
+	@./build/vorn
+
+test: build
+	@ctest --test-dir build --output-on-failure -j$(JOBS)
+
+test-sanitize: deps
+	@[ -f build-sanitize/build.ninja ] || cmake --preset sanitize >/dev/null
+	@cmake --build build-sanitize
+	@ctest --test-dir build-sanitize --output-on-failure -j$(JOBS)

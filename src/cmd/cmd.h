@@ -1,0 +1,43 @@
+// One command of a pipeline and the descriptor pairs it owns.
+#pragma once
+
+#include <sys/types.h>
+
+#include <optional>
+#include <string>
+#include <vector>
+
+// Two descriptor slots: slot 0 is what the command uses, slot 1 a spare that is only closed.
+// The pair owns every descriptor above 2 it holds; 0, 1 and 2 are never closed through it.
+class t_fd_pair {
+ public:
+  t_fd_pair() = default;
+  t_fd_pair(const t_fd_pair &) = delete;
+  t_fd_pair &operator=(const t_fd_pair &) = delete;
+  t_fd_pair(t_fd_pair &&other) noexcept;
+  t_fd_pair &operator=(t_fd_pair &&other) noexcept;
+  ~t_fd_pair() { kw_closer(); }
+
+  // Fills slot 0 when it is empty, else slot 1: a redirection already in slot 0 wins.
+  void kw_add_fd(int fd);
+  // Closes what the pair owns and empties both slots; a second call closes nothing.
+  void kw_closer();
+  // Stores a redirection's descriptor in slot 0, closing the one an earlier redirection left.
+  void set_used(int fd);
+
+  int used() const { return slot_[0]; }
+  int spare() const { return slot_[1]; }
+
+ private:
+  int slot_[2] = {-1, -1};
+};
+
+struct t_cmd {
+  t_fd_pair fd_in;
+  t_fd_pair fd_out;
+  pid_t pid = 0;  // 0: never started
+  // Null exactly when the command has no words; for a built-in, its name.
+  std::optional<std::string> executable;
+  std::vector<std::string> args;
+  bool own_cmd = false;
+};

@@ -1,0 +1,27 @@
+// Output of the shell's hot paths: gathered, then written in as few calls as it can.
+#pragma once
+
+#include <string>
+#include <string_view>
+
+// Writes every byte, retrying short writes and EINTR; false when a write fails.
+bool kw_write_all(int fd, std::string_view bytes);
+
+// Gathers what a built-in writes to one descriptor; sends it when it grows large, on flush()
+// and when it goes away.
+class t_output {
+ public:
+  explicit t_output(int fd) : fd_(fd) {}
+  t_output(const t_output &) = delete;
+  t_output &operator=(const t_output &) = delete;
+  ~t_output() { flush(); }
+
+  t_output &operator<<(std::string_view bytes);
+  t_output &operator<<(char byte);
+  void flush();
+
+ private:
+  static constexpr std::size_t kFlushSize = 64 * 1024;
+  int fd_;
+  std::string pending_;
+};

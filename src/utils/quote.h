@@ -1,0 +1,29 @@
+// The quote state and the quote-aware text functions every stage of the line shares.
+#pragma once
+
+#include <cstddef>
+#include <string>
+#include <string_view>
+#include <vector>
+
+// Walks a text forward and gives the quote state of each position: 0 outside quotes,
+// 1 inside single quotes, 2 inside double quotes; an opening or closing quote is 0.
+class t_quote_walk {
+ public:
+  // The state of the next position, whose character is c; the walk moves past it.
+  int next(char c);
+  // The state of the position the walk stands on when that is the end of the text.
+  int open() const;
+
+ private:
+  char open_ = 0;
+};
+
+// The state of position n of str (n up to the length of str), walking from position 0.
+int kw_is_in_quote(std::string_view str, std::size_t n);
+// The pieces of s between the occurrences of c outside quotes; no empty pieces.
+std::vector<std::string> kw_split_quoted(std::string_view s, char c);
+// Deletes the quote characters that open and close quotes, in place.
+void kw_quote_remover(std::string &str);
+// True when str holds nothing but spaces (character 32), or nothing at all.
+bool kw_str_is_empty(std::string_view str);
