@@ -1,0 +1,288 @@
+#include "redirection/redirection.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "cmd/cmd.h"
+#include "data/data.h"
+#include "redirection/heredoc.h"
+#include "scratch.h"
+
+namespace {
+
+struct t_clean_case {
+  std::string piece;
+  std::string kept;
+};
+
+class RemoveRedirection : public testing::TestWithParam<t_clean_case> {};
+
+TEST_P(RemoveRedirection, KeepsOnlyTheCommandsOwnText) {
+  std::string text = GetParam().piece;
+  kw_remove_redirection(text);
+  EXPECT_EQ(text, GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, RemoveRedirection,
+    testing::Values(t_clean_case{"", ""}, t_clean_case{"ls -l", "ls -l"},
+                    t_clean_case{"cat < in > out", "cat  "}, t_clean_case{"< in cat", " cat"},
+                    t_clean_case{" cat << EOF ", " cat  "}, t_clean_case{"x >> log y", "x  y"},
+                    t_clean_case{"cat >", "cat "}, t_clean_case{"cat >>   ", "cat "},
+                    // Quoted operator characters are text, also inside a word.
+                    t_clean_case{"echo '>' x", "echo '>' x"},
+                    t_clean_case{"echo \"a > b\" > f", "echo \"a > b\" "},
+                    t_clean_case{"echo a\">\"b", "echo a\">\"b"},
+                    // A target runs to the next unquoted space, quotes and all.
+                    t_clean_case{"cat > 'a b'c d", "cat  d"},
+                    t_clean_case{"echo a > '>' b", "echo a  b"},
+                    // A target whose quote is never closed takes the rest of the text.
+                    t_clean_case{"cat > 'x y z", "cat "},
+                    // A mixed run ends where the character changes: the rest is its target.
+                    t_clean_case{"ls <> x", "ls  x"}, t_clean_case{"a >< b", "a  b"},
+                    t_clean_case{"a >> > b", "a  b"}, t_clean_case{"echo a>b c", "echo a c"}));
+
+// Each walk starts in a fresh directory holding the files in ("data\n"), old ("old\n") and
+// the directory dir.
+struct t_walk_case {
+  std::vector<std::string> words;
+  int result;
+  std::string error;                         // standard error, exact
+  std::optional<std::string> input;          // read through the input slot; none: slot empty
+  bool output;                               // "X" is then written through the output slot
+  std::map<std::string, std::string> files;  // contents afterwards
+  std::vector<std::string> absent;
+};
+
+class SetRedirection : public testing::TestWithParam<t_walk_case> {
+ protected:
+  void SetUp() override {
+    saved_cwd_ = std::filesystem::current_path();
+    std::filesystem::current_path(dir_.path());
+    write_file("in", "data\n");
+    write_file("old", "old\n");
+    std::filesystem::create_directory("dir");
+  }
+  void TearDown() override { std::filesystem::current_path(saved_cwd_); }
+
+  t_scratch_dir dir_;
+  std::filesystem::path saved_cwd_;
+};
+
+TEST_P(SetRedirection, PerformsTheOperatorsLeftToRight) {
+  const t_walk_case &c = GetParam();
+  t_data data;
+  t_cmd cmd;
+  int result;
+  std::string error;
+  {
+    const t_redirected_fd captured(2, dir_ / "stderr");
+    result = kw_set_redirection(data, cmd, c.words);
+    error = captured.text();
+  }
+  EXPECT_EQ(result, c.result);
+  EXPECT_EQ(error, c.error);
+  // A failed file records 1; a walk that went through leaves the status alone.
+  EXPECT_EQ(data.exit_code, c.result);
+  if (c.input) {
+    ASSERT_GT(cmd.fd_in.used(), 2);
+    EXPECT_EQ(read_fd(cmd.fd_in.used()), *c.input);
+  } else {
+    EXPECT_EQ(cmd.fd_in.used(), -1);
+  }
+  if (c.output) {
+    ASSERT_GT(cmd.fd_out.used(), 2);
+    ASSERT_EQ(write(cmd.fd_out.used(), "X", 1), 1);
+  } else {
+    EXPECT_EQ(cmd.fd_out.used(), -1);
+  }
+  EXPECT_EQ(cmd.fd_in.spare(), -1);
+  EXPECT_EQ(cmd.fd_out.spare(), -1);
+  for (const auto &[name, content] : c.files) EXPECT_EQ(read_file(name), content) << name;
+  for (const std::string &name : c.absent) EXPECT_FALSE(std::filesystem::exists(name)) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, SetRedirection,
+    testing::Values(
+        t_walk_case{{}, 0, "", std::nullopt, false, {}, {}},
+        t_walk_case{{"cat"}, 0, "", std::nullopt, false, {}, {}},
+        t_walk_case{{"cat", "<", "in"}, 0, "", "data\n", false, {}, {}},
+        t_walk_case{{"<", "in", "cat"}, 0, "", "data\n", false, {}, {}},
+        t_walk_case{{"cat", ">", "old"}, 0, "", std::nullopt, true, {{"old", "X"}}, {}},
+        t_walk_case{{"cat", ">>", "old"}, 0, "", std::nullopt, true, {{"old", "old\nX"}}, {}},
+        t_walk_case{{"cat", ">>", "new"}, 0, "", std::nullopt, true, {{"new", "X"}}, {}},
+        // The last redirection of a direction is used; every earlier one was performed.
+        t_walk_case{{"echo", "hi", ">", "a", ">", "b"},
+                    0,
+                    "",
+                    std::nullopt,
+                    true,
+                    {{"a", ""}, {"b", "X"}},
+                    {}},
+        t_walk_case{{"cat", "<", "old", "<", "in"}, 0, "", "data\n", false, {}, {}},
+        t_walk_case{{"cat", ">", "old", ">>", "in"},
+                    0,
+                    "",
+                    std::nullopt,
+                    true,
+                    {{"old", ""}, {"in", "data\nX"}},
+                    {}},
+        t_walk_case{{"cat", "<", "in", ">", "out"}, 0, "", "data\n", true, {{"out", "X"}}, {}},
+        // A failure stops the walk: later files are not touched, earlier ones were.
+        t_walk_case{{"cat", "<", "missing", ">", "out"},
+                    1,
+                    "vorn: missing: No such file or directory\n",
+                    std::nullopt,
+                    false,
+                    {},
+                    {"out"}},
+        t_walk_case{{"cat", ">", "out", "<", "missing"},
+                    1,
+                    "vorn: missing: No such file or directory\n",
+                    std::nullopt,
+                    true,
+                    {{"out", "X"}},
+                    {}},
+        t_walk_case{
+            {"cat", "<", "dir"}, 1, "vorn: dir: Permission denied\n", std::nullopt, false, {}, {}},
+        t_walk_case{
+            {"cat", ">", "dir"}, 1, "vorn: dir: Permission denied\n", std::nullopt, false, {}, {}},
+        t_walk_case{
+            {"cat", ">>", "dir"}, 1, "vorn: dir: Permission denied\n", std::nullopt, false, {}, {}},
+        t_walk_case{{"cat", ">", "no/f"},
+                    1,
+                    "vorn: no/f: Permission denied\n",
+                    std::nullopt,
+                    false,
+                    {},
+                    {}},
+        t_walk_case{{"cat", "<", "\"missing file\""},
+                    1,
+                    "vorn: missing file: No such file or directory\n",
+                    std::nullopt,
+                    false,
+                    {},
+                    {}},
+        // Targets lose their quotes; quoted words are never operators.
+        t_walk_case{{"cat", ">", "\"a b\""}, 0, "", std::nullopt, true, {{"a b", "X"}}, {}},
+        t_walk_case{{"echo", "a", ">", "'>'", "b"}, 0, "", std::nullopt, true, {{">", "X"}}, {"b"}},
+        t_walk_case{{"cat", "'>'", "f"}, 0, "", std::nullopt, false, {}, {"f"}},
+        t_walk_case{{"cat", "\">>\"", "f"}, 0, "", std::nullopt, false, {}, {"f"}},
+        // Only exact operators count.
+        t_walk_case{{"cat", "<>", "f"}, 0, "", std::nullopt, false, {}, {"f"}},
+        t_walk_case{{"cat", ">f"}, 0, "", std::nullopt, false, {}, {"f"}},
+        // An operator with no word after it has no target.
+        t_walk_case{{"cat", ">"}, 0, "", std::nullopt, false, {}, {}},
+        // An unquoted target that is an operator is one again in the next step.
+        t_walk_case{
+            {"x", ">", ">", "out"}, 0, "", std::nullopt, true, {{">", ""}, {"out", "X"}}, {}}));
+
+// The here-document reads standard input; here it is a file holding what a user would type.
+class Heredoc : public testing::Test {
+ protected:
+  Heredoc() {
+    add_sort(data_.env, t_env{"V", "value", false});
+    add_sort(data_.env, t_env{"W", "EOF", false});
+  }
+
+  // Reads the document for stop, then a second one that runs to the end of input, and gives
+  // both bodies and what was written on standard output.
+  struct t_documents {
+    std::optional<std::string> first;
+    std::optional<std::string> rest;
+    std::string prompts;
+  };
+  t_documents read_documents(const std::string &typed, const std::string &stop) {
+    const t_redirected_fd in(0, dir_ / "stdin", typed);
+    const t_redirected_fd out(1, dir_ / "stdout");
+    t_documents documents;
+    documents.first = read_document(stop);
+    documents.rest = read_document("\x01 never typed");
+    documents.prompts = out.text();
+    return documents;
+  }
+
+  std::optional<std::string> read_document(const std::string &stop) {
+    const int fd = kw_heredoc(data_, stop);
+    EXPECT_EQ(*kw_get_heredoc(), -1);
+    if (fd == -2) return std::nullopt;
+    EXPECT_EQ(fcntl(fd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+    std::string body = read_fd(fd);
+    close(fd);
+    return body;
+  }
+
+  t_data data_;
+  t_scratch_dir dir_;
+};
+
+struct t_heredoc_case {
+  std::string typed;
+  std::string stop;
+  std::string first;
+  std::string rest;
+  std::string prompts;
+};
+
+class HeredocCases : public Heredoc, public testing::WithParamInterface<t_heredoc_case> {};
+
+TEST_P(HeredocCases, ReadsUpToTheDelimiter) {
+  const t_heredoc_case &c = GetParam();
+  const t_documents documents = read_documents(c.typed, c.stop);
+  EXPECT_EQ(documents.first, c.first);
+  EXPECT_EQ(documents.rest, c.rest);
+  EXPECT_EQ(documents.prompts, c.prompts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typed, HeredocCases,
+    testing::Values(t_heredoc_case{"one\n$V\nEOF\n", "EOF", "one\nvalue\n", "", "> > > > "},
+                    t_heredoc_case{"", "EOF", "", "", "> > "},
+                    t_heredoc_case{"EOF\n", "EOF", "", "", "> > "},
+                    // Lines read past the delimiter are the next document's.
+                    t_heredoc_case{"a\nA\nb\nc\n", "A", "a\n", "b\nc\n", "> > > > > "},
+                    // The delimiter is compared before expansion.
+                    t_heredoc_case{"$W\nEOF\n", "EOF", "EOF\n", "", "> > > "},
+                    t_heredoc_case{"x $V y\n$V\n", "value", "x value y\nvalue\n", "", "> > > > "},
+                    // An empty delimiter ends the document at the first empty line.
+                    t_heredoc_case{"x\n\ny\n", "", "x\n", "y\n", "> > > > "},
+                    // A line cut off by the end of input keeps all of its characters.
+                    t_heredoc_case{"a\nEOF", "EOF", "a\n", "", "> > > "},
+                    t_heredoc_case{"a\nEO", "EOF", "a\nEO\n", "", "> > > > "},
+                    // Only the newline is removed, never another character.
+                    t_heredoc_case{"EOF \n EOF\nEOF\n", "EOF", "EOF \n EOF\n", "", "> > > > "}));
+
+TEST_F(Heredoc, StoresABodyLargerThanAnyPipe) {
+  std::string typed;
+  for (int i = 0; i < 40000; ++i) typed += std::string(39, static_cast<char>('a' + i % 26)) + "\n";
+  typed += "EOF\n";
+  const t_redirected_fd in(0, dir_ / "stdin", typed);
+  const t_redirected_fd out(1, dir_ / "stdout");
+  const std::optional<std::string> body = read_document("EOF");
+  EXPECT_EQ(body, typed.substr(0, typed.size() - 4));
+}
+
+TEST_F(Heredoc, LeavesNoDescriptorBehind) {
+  const auto count_fds = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                         std::filesystem::directory_iterator());
+  };
+  const t_redirected_fd in(0, dir_ / "stdin", "a\nEOF\n");
+  const t_redirected_fd out(1, dir_ / "stdout");
+  const auto before = count_fds();
+  const int fd = kw_heredoc(data_, "EOF");
+  ASSERT_GT(fd, 2);
+  EXPECT_EQ(count_fds(), before + 1);
+  close(fd);
+}
+
+}  // namespace
