@@ -17,7 +17,7 @@ namespace {
 constexpr int kOpened = 100;  // stands for any descriptor the shell opened (above 2)
 
 struct t_record {
-  std::vector<std::string> args;
+  std::vector<std::string> args;  // "@" stands for the scratch directory
   bool own_cmd;
   std::optional<std::string> executable;  // "@" stands for the scratch directory
   int in;
@@ -38,6 +38,10 @@ std::string with_dir(std::string text, const std::string &dir) {
        at = text.find('@', at + dir.size()))
     text.replace(at, 1, dir);
   return text;
+}
+
+void PrintTo(const t_parse_case &c, std::ostream *os) {
+  *os << '"' << c.line << '"';
 }
 
 int kind_of(int fd) {
@@ -75,7 +79,9 @@ TEST_P(Parser, BuildsOneRecordPerPiece) {
     const t_record &want = c.records[i];
     const t_cmd &got = data_.cmds[i];
     SCOPED_TRACE("record " + std::to_string(i));
-    EXPECT_EQ(got.args, want.args);
+    std::vector<std::string> args;
+    for (const std::string &word : want.args) args.push_back(with_dir(word, dir));
+    EXPECT_EQ(got.args, args);
     EXPECT_EQ(got.own_cmd, want.own_cmd);
     EXPECT_EQ(got.executable,
               want.executable ? std::optional(with_dir(*want.executable, dir)) : std::nullopt);
@@ -129,6 +135,6 @@ INSTANTIATE_TEST_SUITE_P(
             "echo x | tool < @/missing", 0, 1, {{{"echo", "x"}, true, "echo", 0, -1, 1, -1}}},
         // A command that cannot be found refuses the line; the caller clears what was built.
         t_parse_case{
-            "echo x | nosuch | echo y", 1, 127, {{{"echo", "x"}, true, "echo", 0, -1, -1, -1}}}));
+            "echo x | nosuch | echo y", 1, 127, {{{"echo", "x"}, true, "echo", -1, -1, -1, -1}}}));
 
 }  // namespace

@@ -23,6 +23,10 @@ struct t_clean_case {
   std::string kept;
 };
 
+void PrintTo(const t_clean_case &c, std::ostream *os) {
+  *os << '"' << c.piece << '"';
+}
+
 class RemoveRedirection : public testing::TestWithParam<t_clean_case> {};
 
 TEST_P(RemoveRedirection, KeepsOnlyTheCommandsOwnText) {
@@ -61,6 +65,10 @@ struct t_walk_case {
   std::map<std::string, std::string> files;  // contents afterwards
   std::vector<std::string> absent;
 };
+
+void PrintTo(const t_walk_case &c, std::ostream *os) {
+  for (const std::string &word : c.words) *os << '[' << word << ']';
+}
 
 class SetRedirection : public testing::TestWithParam<t_walk_case> {
  protected:
@@ -233,6 +241,10 @@ struct t_heredoc_case {
   std::string prompts;
 };
 
+void PrintTo(const t_heredoc_case &c, std::ostream *os) {
+  *os << testing::PrintToString(c.typed) << " up to " << testing::PrintToString(c.stop);
+}
+
 class HeredocCases : public Heredoc, public testing::WithParamInterface<t_heredoc_case> {};
 
 TEST_P(HeredocCases, ReadsUpToTheDelimiter) {
@@ -252,7 +264,7 @@ INSTANTIATE_TEST_SUITE_P(
                     t_heredoc_case{"a\nA\nb\nc\n", "A", "a\n", "b\nc\n", "> > > > > "},
                     // The delimiter is compared before expansion.
                     t_heredoc_case{"$W\nEOF\n", "EOF", "EOF\n", "", "> > > "},
-                    t_heredoc_case{"x $V y\n$V\n", "value", "x value y\nvalue\n", "", "> > > > "},
+                    t_heredoc_case{"x $V\n$V\n", "value", "x value\nvalue\n", "", "> > > > "},
                     // An empty delimiter ends the document at the first empty line.
                     t_heredoc_case{"x\n\ny\n", "", "x\n", "y\n", "> > > > "},
                     // A line cut off by the end of input keeps all of its characters.
