@@ -57,14 +57,15 @@ std::string shape_line(std::string_view str) {
   return out.take();
 }
 
-// Writes the run of one operator character starting at start, spaced from its neighbours
-// but not from either end of the line, and gives the position after it. Operator characters
-// leave the quote state as it is, so the walk need not see the rest of the run.
+// Writes the run of one operator character starting at start, spaced from its neighbours,
+// and gives the position after it. No space goes before a run that starts the line; the one
+// after a run that ends it is the trailing space that is cut. Operator characters leave the
+// quote state as it is, so the walk need not see the rest of the run.
 std::size_t put_operator_run(std::string_view str, std::size_t start, t_shaped_line &out) {
   const std::size_t end = std::min(str.find_first_not_of(str[start], start), str.size());
   if (!out.empty()) out.space();
   out.text(str.substr(start, end - start));
-  if (end < str.size()) out.space();
+  out.space();
   return end;
 }
 
