@@ -89,12 +89,12 @@ measure() {
   local round i
   for ((round = 0; round < rounds; round++)); do
     for ((i = 0; i < count; i++)); do
-      times[i]+="$(time_one "${shells[i]}" "$input") "
+      times[i]+="$(time_one "${shells[i]}" "$input")"$'\n'
     done
   done
   local -a medians
   for ((i = 0; i < count; i++)); do
-    medians[i]=$(median ${times[i]})
+    medians[i]=$(median <<<"${times[i]}")
   done
   printf '%-12s' "$(basename "$input")"
   for ((i = 0; i < count; i++)); do printf '%11.3fs' "${medians[i]}"; done
@@ -111,9 +111,10 @@ time_one() {
   awk -v s="$start" -v e="$end" 'BEGIN { printf "%.6f", e - s }'
 }
 
+# Of the times on standard input, one a line.
 median() {
-  printf '%s\n' "$@" | sort -g | awk '{ v[NR] = $1 } END {
-    if (NR % 2) print v[(NR + 1) / 2]; else print (v[NR / 2] + v[NR / 2 + 1]) / 2 }'
+  sort -g | awk 'NF { v[++n] = $1 } END {
+    if (n % 2) print v[(n + 1) / 2]; else print (v[n / 2] + v[n / 2 + 1]) / 2 }'
 }
 
 # The first median is vorn's.
