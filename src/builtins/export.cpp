@@ -1,6 +1,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "builtins/builtins.h"
 #include "utils/output.h"
@@ -14,6 +15,7 @@ struct t_assignment {
 
 void print_export(const t_env_store &env, int out);
 int add_export(t_env_store &env, const std::string &word, t_output &errors);
+std::optional<t_assignment> bare_name(const t_env_store &env, const std::string &word);
 std::optional<t_assignment> set_key_value_export(const t_env_store &env, std::string_view word);
 std::optional<std::string> present_value(const t_env_store &env, std::string_view key);
 int error(std::string_view word, t_output &errors);
@@ -44,19 +46,17 @@ void print_export(const t_env_store &env, int out) {
 
 // 0 when the word was taken, 1 when it was refused.
 int add_export(t_env_store &env, const std::string &word, t_output &errors) {
-  t_assignment assignment;
-  if (word.find('=') != std::string::npos) {
-    std::optional<t_assignment> built = set_key_value_export(env, word);
-    if (!built) return error(word, errors);
-    assignment = std::move(*built);
-  } else {
-    // A bare name keeps the value it has; "NAME+" without "=" has nothing to append.
-    if (possible_key(word) == 2) return error(word, errors);
-    assignment = {word, present_value(env, word)};
-  }
-  if (possible_key(assignment.key) == 0) return error(word, errors);
-  create_value_by_key(std::move(assignment.key), std::move(assignment.value), env);
+  std::optional<t_assignment> assignment =
+      word.find('=') == std::string::npos ? bare_name(env, word) : set_key_value_export(env, word);
+  if (!assignment || possible_key(assignment->key) == 0) return error(word, errors);
+  create_value_by_key(std::move(assignment->key), std::move(assignment->value), env);
   return 0;
+}
+
+// A bare name keeps the value it has; "NAME+" without "=" has nothing to append.
+std::optional<t_assignment> bare_name(const t_env_store &env, const std::string &word) {
+  if (possible_key(word) == 2) return std::nullopt;
+  return t_assignment{word, present_value(env, word)};
 }
 
 // NAME=text, or NAME+=text which appends text to what NAME holds. The name is checked by the
