@@ -1,50 +1,13 @@
 #include "syntax/syntax.h"
 
 #include <gtest/gtest.h>
-#include <unistd.h>
 
-#include <cstdio>
-#include <memory>
 #include <string>
 
 #include "data/data.h"
+#include "test_files.h"
 
 namespace {
-
-// Sends descriptor 2 into an anonymous file for as long as it lives.
-class t_stderr_capture {
- public:
-  t_stderr_capture() : file_(std::tmpfile(), std::fclose), saved_(dup(2)) {
-    if (file_ && saved_ >= 0) dup2(fileno(file_.get()), 2);
-  }
-  t_stderr_capture(const t_stderr_capture &) = delete;
-  t_stderr_capture &operator=(const t_stderr_capture &) = delete;
-  ~t_stderr_capture() { restore(); }
-
-  bool ready() const { return file_ && saved_ >= 0; }
-
-  // Puts descriptor 2 back and gives every byte written to it meanwhile.
-  std::string text() {
-    restore();
-    std::string bytes;
-    char buffer[256];
-    for (ssize_t n; (n = pread(fileno(file_.get()), buffer, sizeof buffer, bytes.size())) > 0;) {
-      bytes.append(buffer, static_cast<std::size_t>(n));
-    }
-    return bytes;
-  }
-
- private:
-  void restore() {
-    if (saved_ < 0) return;
-    dup2(saved_, 2);
-    close(saved_);
-    saved_ = -1;
-  }
-
-  std::unique_ptr<FILE, int (*)(FILE *)> file_;
-  int saved_;
-};
 
 const std::string quote_message = "vorn: Quote is not closed\n";
 const std::string pipe_message =
@@ -70,10 +33,8 @@ TEST_P(SyntaxVerif, MessageStatusAndResult) {
   const auto &[line, message, refused] = GetParam();
   t_data data;
   data.exit_code = 7;
-  t_stderr_capture capture;
-  ASSERT_TRUE(capture.ready());
-  const int result = kw_syntax_verif(data, line);
-  EXPECT_EQ(capture.text(), message);
+  int result = -1;
+  EXPECT_EQ(capture(2, [&] { result = kw_syntax_verif(data, line); }), message);
   EXPECT_EQ(result, refused ? 1 : 0);
   EXPECT_EQ(data.exit_code, refused ? 2 : 7);
 }
