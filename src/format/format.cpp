@@ -23,9 +23,7 @@ class t_shaped_line {
 
 std::string shape_line(std::string_view str);
 std::size_t put_operator_run(std::string_view str, std::size_t start, t_shaped_line &out);
-bool is_operator(char c) {
-  return c == '>' || c == '<' || c == '|';
-}
+bool is_operator(char c);
 
 }  // namespace
 
@@ -67,6 +65,10 @@ std::size_t put_operator_run(std::string_view str, std::size_t start, t_shaped_l
   out.text(str.substr(start, end - start));
   out.space();
   return end;
+}
+
+bool is_operator(char c) {
+  return c == '>' || c == '<' || c == '|';
 }
 
 void t_shaped_line::space() {
