@@ -117,12 +117,12 @@ TEST(SetValueByKey, OnlyExistingNames) {
 
 TEST(CreateValueByKey, KeepsTheFlagOnReplacementAndClearsItOnCreation) {
   t_env_store store = store_of({"HOME=/root", "USER=me"});
-  EXPECT_EQ(create_value_by_key("HOME", "/tmp", store), 0);
+  EXPECT_EQ(create_value_by_key("HOME", "/home/other", store), 0);
   EXPECT_EQ(create_value_by_key("NEW", std::nullopt, store), 0);
   EXPECT_EQ(delete_by_key("USER", store), 0);
   EXPECT_EQ(create_value_by_key("USER", "again", store), 0);
   ASSERT_EQ(keys_of(store), (std::vector<std::string>{"HOME", "NEW", "USER"}));
-  EXPECT_EQ(store[0].value, "/tmp");
+  EXPECT_EQ(store[0].value, "/home/other");
   EXPECT_TRUE(store[0].original);
   EXPECT_FALSE(store[1].value);
   EXPECT_FALSE(store[1].original);
