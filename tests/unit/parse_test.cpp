@@ -4,22 +4,23 @@
 #include <sys/stat.h>
 
 #include <filesystem>
+#include <fstream>
 #include <optional>
 #include <string>
 #include <vector>
 
 #include "cmd/cmd.h"
 #include "data/data.h"
-#include "scratch.h"
+#include "test_files.h"
 
 namespace {
 
 constexpr int kOpened = 100;  // stands for any descriptor the shell opened (above 2)
 
 struct t_record {
-  std::vector<std::string> args;  // "@" stands for the scratch directory
+  std::vector<std::string> args;  // "@" stands for the test directory
   bool own_cmd;
-  std::optional<std::string> executable;  // "@" stands for the scratch directory
+  std::optional<std::string> executable;  // "@" stands for the test directory
   int in;
   int in_spare;
   int out;
@@ -27,7 +28,7 @@ struct t_record {
 };
 
 struct t_parse_case {
-  std::string line;  // "@" stands for the scratch directory
+  std::string line;  // "@" stands for the test directory
   int result;
   int exit_code;
   std::vector<t_record> records;
@@ -48,19 +49,19 @@ int kind_of(int fd) {
   return fd > 2 ? kOpened : fd;
 }
 
-// PATH holds only the scratch directory's bin, where the one program "tool" lives; the file
+// PATH holds only the test directory's bin, where the one program "tool" lives; the file
 // "in" holds a line.
 class Parser : public testing::TestWithParam<t_parse_case> {
  protected:
   void SetUp() override {
-    std::filesystem::create_directory(dir_ / "bin");
-    write_file(dir_ / "bin/tool", "#!/bin/sh\n");
-    chmod((dir_ / "bin/tool").c_str(), 0755);
-    write_file(dir_ / "in", "line\n");
-    add_sort(data_.env, t_env{"PATH", dir_ / "bin", true});
+    std::filesystem::create_directory("bin");
+    std::ofstream("bin/tool") << "#!/bin/sh\n";
+    chmod("bin/tool", 0755);
+    std::ofstream("in") << "line\n";
+    add_sort(data_.env, t_env{"PATH", (dir_.path() / "bin").string(), true});
   }
 
-  t_scratch_dir dir_;
+  t_temp_dir dir_;
   t_data data_;
 };
 
@@ -68,10 +69,7 @@ TEST_P(Parser, BuildsOneRecordPerPiece) {
   const t_parse_case &c = GetParam();
   const std::string dir = dir_.path().string();
   int result;
-  {
-    const t_redirected_fd quiet(2, dir_ / "stderr");
-    result = kw_cmds_parser(data_, with_dir(c.line, dir));
-  }
+  capture(2, [&] { result = kw_cmds_parser(data_, with_dir(c.line, dir)); });
   EXPECT_EQ(result, c.result);
   EXPECT_EQ(data_.exit_code, c.exit_code);
   ASSERT_EQ(data_.cmds.size(), c.records.size());

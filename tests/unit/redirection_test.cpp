@@ -6,17 +6,34 @@
 #include <unistd.h>
 
 #include <filesystem>
+#include <fstream>
 #include <map>
 #include <optional>
+#include <sstream>
 #include <string>
 #include <vector>
 
 #include "cmd/cmd.h"
 #include "data/data.h"
 #include "redirection/heredoc.h"
-#include "scratch.h"
+#include "test_files.h"
 
 namespace {
+
+// What is left to read on fd.
+std::string read_all(int fd) {
+  std::string bytes;
+  char chunk[65536];
+  ssize_t got;
+  while ((got = read(fd, chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<size_t>(got));
+  return bytes;
+}
+
+std::string file_text(const std::string &name) {
+  std::ostringstream bytes;
+  bytes << std::ifstream(name, std::ios::binary).rdbuf();
+  return bytes.str();
+}
 
 struct t_clean_case {
   std::string piece;
@@ -73,16 +90,12 @@ void PrintTo(const t_walk_case &c, std::ostream *os) {
 class SetRedirection : public testing::TestWithParam<t_walk_case> {
  protected:
   void SetUp() override {
-    saved_cwd_ = std::filesystem::current_path();
-    std::filesystem::current_path(dir_.path());
-    write_file("in", "data\n");
-    write_file("old", "old\n");
+    std::ofstream("in") << "data\n";
+    std::ofstream("old") << "old\n";
     std::filesystem::create_directory("dir");
   }
-  void TearDown() override { std::filesystem::current_path(saved_cwd_); }
 
-  t_scratch_dir dir_;
-  std::filesystem::path saved_cwd_;
+  t_temp_dir dir_;
 };
 
 TEST_P(SetRedirection, PerformsTheOperatorsLeftToRight) {
@@ -90,19 +103,14 @@ TEST_P(SetRedirection, PerformsTheOperatorsLeftToRight) {
   t_data data;
   t_cmd cmd;
   int result;
-  std::string error;
-  {
-    const t_redirected_fd captured(2, dir_ / "stderr");
-    result = kw_set_redirection(data, cmd, c.words);
-    error = captured.text();
-  }
+  const std::string error = capture(2, [&] { result = kw_set_redirection(data, cmd, c.words); });
   EXPECT_EQ(result, c.result);
   EXPECT_EQ(error, c.error);
   // A failed file records 1; a walk that went through leaves the status alone.
   EXPECT_EQ(data.exit_code, c.result);
   if (c.input) {
     ASSERT_GT(cmd.fd_in.used(), 2);
-    EXPECT_EQ(read_fd(cmd.fd_in.used()), *c.input);
+    EXPECT_EQ(read_all(cmd.fd_in.used()), *c.input);
   } else {
     EXPECT_EQ(cmd.fd_in.used(), -1);
   }
@@ -114,7 +122,7 @@ TEST_P(SetRedirection, PerformsTheOperatorsLeftToRight) {
   }
   EXPECT_EQ(cmd.fd_in.spare(), -1);
   EXPECT_EQ(cmd.fd_out.spare(), -1);
-  for (const auto &[name, content] : c.files) EXPECT_EQ(read_file(name), content) << name;
+  for (const auto &[name, content] : c.files) EXPECT_EQ(file_text(name), content) << name;
   for (const std::string &name : c.absent) EXPECT_FALSE(std::filesystem::exists(name)) << name;
 }
 
@@ -194,7 +202,26 @@ INSTANTIATE_TEST_SUITE_P(
         t_walk_case{
             {"x", ">", ">", "out"}, 0, "", std::nullopt, true, {{">", ""}, {"out", "X"}}, {}}));
 
-// The here-document reads standard input; here it is a file holding what a user would type.
+// Standard input holds what a user would type, for the fixture's life.
+class t_typed_input {
+ public:
+  explicit t_typed_input(const std::string &typed) : saved_(dup(0)) {
+    EXPECT_EQ(write(file_.fd(), typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    lseek(file_.fd(), 0, SEEK_SET);
+    dup2(file_.fd(), 0);
+  }
+  t_typed_input(const t_typed_input &) = delete;
+  t_typed_input &operator=(const t_typed_input &) = delete;
+  ~t_typed_input() {
+    dup2(saved_, 0);
+    close(saved_);
+  }
+
+ private:
+  t_memory_file file_;
+  int saved_;
+};
+
 class Heredoc : public testing::Test {
  protected:
   Heredoc() {
@@ -210,12 +237,12 @@ class Heredoc : public testing::Test {
     std::string prompts;
   };
   t_documents read_documents(const std::string &typed, const std::string &stop) {
-    const t_redirected_fd in(0, dir_ / "stdin", typed);
-    const t_redirected_fd out(1, dir_ / "stdout");
+    const t_typed_input in(typed);
     t_documents documents;
-    documents.first = read_document(stop);
-    documents.rest = read_document("\x01 never typed");
-    documents.prompts = out.text();
+    documents.prompts = capture(1, [&] {
+      documents.first = read_document(stop);
+      documents.rest = read_document("\x01 never typed");
+    });
     return documents;
   }
 
@@ -224,13 +251,12 @@ class Heredoc : public testing::Test {
     EXPECT_EQ(*kw_get_heredoc(), -1);
     if (fd == -2) return std::nullopt;
     EXPECT_EQ(fcntl(fd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
-    std::string body = read_fd(fd);
+    std::string body = read_all(fd);
     close(fd);
     return body;
   }
 
   t_data data_;
-  t_scratch_dir dir_;
 };
 
 struct t_heredoc_case {
@@ -277,9 +303,9 @@ TEST_F(Heredoc, StoresABodyLargerThanAnyPipe) {
   std::string typed;
   for (int i = 0; i < 40000; ++i) typed += std::string(39, static_cast<char>('a' + i % 26)) + "\n";
   typed += "EOF\n";
-  const t_redirected_fd in(0, dir_ / "stdin", typed);
-  const t_redirected_fd out(1, dir_ / "stdout");
-  const std::optional<std::string> body = read_document("EOF");
+  const t_typed_input in(typed);
+  std::optional<std::string> body;
+  capture(1, [&] { body = read_document("EOF"); });
   EXPECT_EQ(body, typed.substr(0, typed.size() - 4));
 }
 
@@ -288,10 +314,10 @@ TEST_F(Heredoc, LeavesNoDescriptorBehind) {
     return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
                          std::filesystem::directory_iterator());
   };
-  const t_redirected_fd in(0, dir_ / "stdin", "a\nEOF\n");
-  const t_redirected_fd out(1, dir_ / "stdout");
+  const t_typed_input in("a\nEOF\n");
   const auto before = count_fds();
-  const int fd = kw_heredoc(data_, "EOF");
+  int fd = -1;
+  capture(1, [&] { fd = kw_heredoc(data_, "EOF"); });
   ASSERT_GT(fd, 2);
   EXPECT_EQ(count_fds(), before + 1);
   close(fd);
