@@ -4,25 +4,8 @@
 
 namespace {
 bool is_quote(char c);
-int state_of(char open_quote);
 std::size_t unclosed_quote_start(std::string_view str);
 }  // namespace
-
-int t_quote_walk::next(char c) {
-  if (open_ == 0) {
-    if (is_quote(c)) open_ = c;
-    return 0;
-  }
-  if (c == open_) {
-    open_ = 0;
-    return 0;
-  }
-  return state_of(open_);
-}
-
-int t_quote_walk::open() const {
-  return state_of(open_);
-}
 
 int kw_is_in_quote(std::string_view str, std::size_t n) {
   t_quote_walk walk;
@@ -64,12 +47,6 @@ namespace {
 
 bool is_quote(char c) {
   return c == '\'' || c == '"';
-}
-
-int state_of(char open_quote) {
-  if (open_quote == '\'') return 1;
-  if (open_quote == '"') return 2;
-  return 0;
 }
 
 // Where the quote still open at the end of str was opened; npos when every quote is closed.
