@@ -1,5 +1,6 @@
 #include "redirection/redirection.h"
 
+#include <algorithm>
 #include <optional>
 #include <string_view>
 
@@ -11,10 +12,21 @@
 
 namespace {
 
-enum class t_operator { heredoc, input, truncate, append };
+struct t_operator {
+  std::string_view text;
+  bool heredoc;
+  t_file_use use;  // also tells the pair: input for "<" and "<<"
+};
 
-std::optional<t_operator> kw_operator_of(std::string_view word);
-bool kw_perform(t_data &data, t_cmd &cmd, t_operator op, const std::string &target);
+constexpr t_operator kOperators[] = {
+    {"<<", true, t_file_use::input},
+    {"<", false, t_file_use::input},
+    {">", false, t_file_use::truncate},
+    {">>", false, t_file_use::append},
+};
+
+const t_operator *kw_operator_of(std::string_view word);
+bool kw_perform(t_data &data, t_cmd &cmd, const t_operator &op, const std::string &target);
 
 }  // namespace
 
@@ -64,8 +76,8 @@ int kw_set_redirection(t_data &data, t_cmd &cmd, const std::vector<std::string> 
   for (std::size_t i = 0; i + 1 < words.size(); ++i) {
     // Word i is judged as written: a target whose quotes made it look like an operator
     // is still a quoted word here.
-    const std::optional<t_operator> op = kw_operator_of(words[i]);
-    if (!op) continue;
+    const t_operator *const op = kw_operator_of(words[i]);
+    if (op == nullptr) continue;
     std::string target = words[i + 1];
     kw_quote_remover(target);
     if (!kw_perform(data, cmd, *op, target)) return 1;
@@ -75,29 +87,24 @@ int kw_set_redirection(t_data &data, t_cmd &cmd, const std::vector<std::string> 
 
 namespace {
 
-std::optional<t_operator> kw_operator_of(std::string_view word) {
-  if (word == "<<") return t_operator::heredoc;
-  if (word == "<") return t_operator::input;
-  if (word == ">") return t_operator::truncate;
-  if (word == ">>") return t_operator::append;
-  return std::nullopt;
+const t_operator *kw_operator_of(std::string_view word) {
+  const auto found = std::find_if(std::begin(kOperators), std::end(kOperators),
+                                  [word](const t_operator &op) { return op.text == word; });
+  return found == std::end(kOperators) ? nullptr : found;
 }
 
 // Stores the new descriptor in slot 0 of its pair; false when the check or the here-document
 // failed.
-bool kw_perform(t_data &data, t_cmd &cmd, t_operator op, const std::string &target) {
-  if (op == t_operator::heredoc) {
-    const int fd = kw_heredoc(data, target);
-    if (fd == -2) return false;
-    cmd.fd_in.set_used(fd);
-    return true;
+bool kw_perform(t_data &data, t_cmd &cmd, const t_operator &op, const std::string &target) {
+  std::optional<int> fd;
+  if (op.heredoc) {
+    const int document = kw_heredoc(data, target);
+    if (document != -2) fd = document;
+  } else {
+    fd = kw_open_redirection_file(data, target, op.use);
   }
-  const t_file_use use = op == t_operator::input      ? t_file_use::input
-                         : op == t_operator::truncate ? t_file_use::truncate
-                                                      : t_file_use::append;
-  const std::optional<int> fd = kw_open_redirection_file(data, target, use);
   if (!fd) return false;
-  (use == t_file_use::input ? cmd.fd_in : cmd.fd_out).set_used(*fd);
+  (op.use == t_file_use::input ? cmd.fd_in : cmd.fd_out).set_used(*fd);
   return true;
 }
 
