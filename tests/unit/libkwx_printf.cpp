@@ -70,7 +70,7 @@ TEST(KwPrintf, Conversions) {
   });
 }
 
-TEST(KwPrintf, TextThatIsNoSpecification) {
+TEST(KwPrintf, TextThatIsNoDirective) {
   expect_cases({
       {"digits are ignored", [](int fd) { return kw_dprintf(fd, "%5d|", 7); }, "7|", 2},
       {"leading zero digits too", [](int fd) { return kw_dprintf(fd, "%08d", 42); }, "42", 2},
@@ -86,7 +86,7 @@ TEST(KwPrintf, TextThatIsNoSpecification) {
   });
 }
 
-TEST(KwPrintf, FormatEndingInsideASpecification) {
+TEST(KwPrintf, FormatEndingInsideADirective) {
   expect_cases({
       {"percent and digits", [](int fd) { return kw_dprintf(fd, "abc%12"); }, "abc", 3},
       {"lone percent", [](int fd) { return kw_dprintf(fd, "abc%"); }, "abc", 3},
@@ -163,7 +163,7 @@ TEST(KwIsarg, ConversionSet) {
     EXPECT_EQ(kw_isarg(c), 0) << c;
 }
 
-TEST(KwSkipflag, LengthOfASpecification) {
+TEST(KwSkipflag, LengthOfADirective) {
   struct {
     const char *at;
     int length;
@@ -222,8 +222,8 @@ TEST(KwPrintfMembers, TextAndTables) {
       {"null string", [](int fd) { return kw_putstr_fd_p(fd, nullptr); }, "(null)", 6},
       {"string", [](int fd) { return kw_putstr_fd_p(fd, "ab"); }, "ab", 2},
       {"byte", [](int fd) { return kw_putchar_fd_p(fd, 'z'); }, "z", 1},
-      {"specification", [](int fd) { return dprintflag_with(fd, "%4s tail", "ab"); }, "ab", 2},
-      {"no specification", [](int fd) { return dprintflag_with(fd, "%y"); }, "", -1},
+      {"directive", [](int fd) { return dprintflag_with(fd, "%4s tail", "ab"); }, "ab", 2},
+      {"no directive", [](int fd) { return dprintflag_with(fd, "%y"); }, "", -1},
       {"terminator conversion", [](int fd) { return dprintflag_with(fd, "%12"); }, "", 0},
   });
 }
