@@ -4,6 +4,7 @@
 #include <climits>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "libkwx/printf/kw_printf.h"
 #include "libkwx_capture.h"
@@ -13,7 +14,7 @@ using kwx_test::capture;
 
 namespace {
 
-// One call of a writer: what it is given the descriptor to do, the bytes and the count expected.
+// One call that writes to the descriptor it is given, with the bytes and the count it must give.
 struct WriterCase {
   const char *label;
   std::function<int(int)> call;
@@ -109,9 +110,9 @@ TEST(KwPrintf, NullFormatWritesNothing) {
 int vdprintf_through(int fd, const char *format, ...) {
   va_list ap;
   va_start(ap, format);
-  int first = kw_vdprintf(fd, format, ap);
+  int written = kw_vdprintf(fd, format, ap);
   va_end(ap);
-  return first;
+  return written;
 }
 
 TEST(KwVdprintf, TakesArgumentsFromTheCallersList) {
