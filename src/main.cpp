@@ -1,2 +1,102 @@
-// Placeholder entry point until the shell's loop lands; the build needs one translation unit.
-int main() { return 0; }
+// The shell's entry point: start-up, the read-evaluate loop and shutdown.
+#include <unistd.h>
+
+#include <csignal>
+#include <cstdio>
+#include <cstdlib>
+#include <memory>
+#include <new>
+#include <optional>
+#include <string>
+#include <string_view>
+// clang-format off: Readline's headers use FILE without including <cstdio>.
+#include <readline/history.h>
+#include <readline/readline.h>
+// clang-format on
+
+#include "builtins/pwd.h"
+#include "data/data.h"
+#include "data/signals.h"
+#include "env/env.h"
+#include "format/format.h"
+#include "libkwx/printf/kw_printf.h"
+#include "syntax/syntax.h"
+#include "utils/input.h"
+
+namespace {
+
+struct t_free {
+  void operator()(char *line) const { std::free(line); }
+};
+// A line as Readline hands it out.
+using t_line = std::unique_ptr<char, t_free>;
+
+t_line kw_get_user_input();
+std::optional<std::string> kw_prompt();
+int kw_vorn(t_data &data, std::string_view line);
+
+}  // namespace
+
+int main() {
+  std::signal(SIGINT, kw_ctrlc);
+  std::signal(SIGQUIT, kw_quit);
+  // A reader that went away must not end the shell.
+  std::signal(SIGPIPE, SIG_IGN);
+  t_data &data = kw_get_data();
+  data.exit_code = 0;
+  data.child_pid = 0;
+  try {
+    data.env = init_env(environ);
+  } catch (const std::bad_alloc &) {
+    return 1;
+  }
+  kw_input_setup();
+  while (t_line line = kw_get_user_input()) {
+    if (kw_vorn(data, line.get()) == 1) break;
+  }
+  data.cmds.clear();
+  data.env.clear();
+  return data.exit_code;
+}
+
+namespace {
+
+// Shows the prompt and reads one line; none when the loop must end.
+t_line kw_get_user_input() {
+  std::optional<std::string> prompt = kw_prompt();
+  if (!prompt) return nullptr;
+  t_line line(readline(prompt->c_str()));
+  if (!line) {
+    kw_printf("exit\n");
+    return nullptr;
+  }
+  // Only the history in memory: no file is read or written.
+  if (*line != '\0') add_history(line.get());
+  return line;
+}
+
+// The current directory followed by "$ "; none after get_pwd or the allocation failed.
+std::optional<std::string> kw_prompt() {
+  try {
+    std::optional<std::string> pwd = get_pwd(2);
+    if (!pwd) return std::nullopt;
+    return *pwd + "$ ";
+  } catch (const std::bad_alloc &) {
+    kw_eprintf("vorn: malloc failed\n");
+    return std::nullopt;
+  }
+}
+
+// Runs the stages over one line, stopping at the first that refuses it; 1 when the shell must
+// stop. A failed allocation drops the line, not the shell.
+int kw_vorn(t_data &data, std::string_view line) {
+  try {
+    if (kw_syntax_verif(data, line) != 0) return 0;
+    kw_formater(data, line);
+  } catch (const std::bad_alloc &) {
+    kw_eprintf("vorn: malloc failed\n");
+  }
+  return 0;
+}
+
+}  // namespace

@@ -1,0 +1,60 @@
+#include "data/signals.h"
+
+#include <signal.h>
+#include <unistd.h>
+
+#include <cstdio>
+// clang-format off: Readline's header uses FILE without including <cstdio>.
+#include <readline/readline.h>
+// clang-format on
+
+#include "data/data.h"
+#include "libkwx/libkw/libkw.h"
+#include "libkwx/printf/kw_printf.h"
+#include "redirection/heredoc.h"
+
+namespace {
+
+bool signal_running_child(int num);
+
+}  // namespace
+
+void kw_ctrlc(int num) {
+  volatile sig_atomic_t *heredoc = kw_get_heredoc();
+  if (*heredoc != -1) {
+    // The here-document's pending read fails, which ends the document.
+    close(*heredoc);
+    *heredoc = -1;
+    return;
+  }
+  if (signal_running_child(num)) {
+    kw_putchar_fd('\n', 1);
+    return;
+  }
+  rl_replace_line("", 0);
+  rl_on_new_line();
+  kw_putchar_fd('\n', 1);
+  rl_redisplay();
+}
+
+void kw_quit(int num) {
+  if (signal_running_child(num)) {
+    kw_printf("Quit (core dumped)\n");
+    return;
+  }
+  rl_replace_line("", 0);
+  rl_redisplay();
+}
+
+namespace {
+
+// Only the most recent child is signalled; the rest of a pipeline gets the terminal's own signal.
+bool signal_running_child(int num) {
+  t_data &data = kw_get_data();
+  if (data.child_pid <= 1) return false;
+  kill(data.child_pid, num);
+  data.child_pid = 0;
+  return true;
+}
+
+}  // namespace

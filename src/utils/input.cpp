@@ -1,0 +1,95 @@
+#include "utils/input.h"
+
+#include <poll.h>
+#include <signal.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cerrno>
+#include <cstdio>
+#include <ctime>
+// clang-format off: Readline's header uses FILE without including <cstdio>.
+#include <readline/readline.h>
+// clang-format on
+
+namespace {
+
+int read_for_readline(FILE *stream);
+int input_available_for_readline();
+
+}  // namespace
+
+void kw_input_setup() {
+  if (isatty(0)) return;
+  rl_getc_function = read_for_readline;
+  rl_input_available_hook = input_available_for_readline;
+}
+
+t_line_input::t_line_input(int fd) : fd_(fd), seekable_(lseek(fd, 0, SEEK_CUR) != -1) {}
+
+int t_line_input::next(unsigned char &byte) {
+  if (seekable_) return next_from_block(byte);
+  ssize_t got = read(fd_, &byte, 1);
+  return got < 0 ? -1 : static_cast<int>(got);
+}
+
+bool t_line_input::available(long timeout_us) {
+  // A regular file never blocks a read, as select would also say.
+  if (seekable_) return true;
+  pollfd ready{fd_, POLLIN, 0};
+  timespec timeout{timeout_us / 1000000, (timeout_us % 1000000) * 1000};
+  return ppoll(&ready, 1, &timeout, nullptr) > 0;
+}
+
+int t_line_input::next_from_block(unsigned char &byte) {
+  if (begin_ == end_) {
+    ssize_t got = read(fd_, block_, block_size_);
+    if (got <= 0) return got < 0 ? -1 : 0;
+    begin_ = 0;
+    end_ = static_cast<std::size_t>(got);
+    block_size_ = std::min(block_size_ * 2, kLargestBlock);
+  }
+  byte = block_[begin_++];
+  // Readline ends a line at either byte.
+  if (byte == '\n' || byte == '\r') give_back_rest();
+  return 1;
+}
+
+void t_line_input::give_back_rest() {
+  if (begin_ < end_) lseek(fd_, -static_cast<off_t>(end_ - begin_), SEEK_CUR);
+  begin_ = 0;
+  end_ = 0;
+  block_size_ = kFirstBlock;
+}
+
+namespace {
+
+t_line_input &standard_input() {
+  static t_line_input input(0);
+  return input;
+}
+
+// What Readline's own reader does around its read: pending signals are handled before each
+// try, EINTR tries again unless a hang-up or termination is pending, and any other failure
+// ends the input.
+int read_for_readline(FILE *) {
+  while (true) {
+    rl_check_signals();
+    unsigned char byte;
+    int got = standard_input().next(byte);
+    if (got == 1) return byte;
+    if (got == 0) return EOF;
+    int pending = rl_pending_signal();
+    if (errno != EINTR || pending == SIGHUP || pending == SIGTERM)
+      return RL_ISSTATE(RL_STATE_READCMD) ? READERR : EOF;
+  }
+}
+
+// Readline passes its wait only through the setter, which gives back the value it replaces.
+int input_available_for_readline() {
+  int timeout_us = rl_set_keyboard_input_timeout(0);
+  rl_set_keyboard_input_timeout(timeout_us);
+  return standard_input().available(timeout_us);
+}
+
+}  // namespace

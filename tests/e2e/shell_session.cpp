@@ -1,0 +1,361 @@
+#include "shell_session.h"
+
+#include <fcntl.h>
+#include <poll.h>
+#include <pty.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <fstream>
+#include <sstream>
+#include <stdexcept>
+#include <system_error>
+
+namespace vorn_e2e {
+namespace {
+
+using t_clock = std::chrono::steady_clock;
+constexpr auto kWaitBound = std::chrono::seconds(30);
+// A pause between two looks at a process that gives no descriptor to wait on.
+constexpr int kTickMs = 5;
+
+int remaining_ms(t_clock::time_point deadline) {
+  auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - t_clock::now());
+  return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+}
+
+// Control bytes made readable for a failure message.
+std::string visible(std::string_view bytes) {
+  std::string shown;
+  for (unsigned char byte : bytes) {
+    if (byte == '\n') {
+      shown += "\\n";
+    } else if (byte == '\r') {
+      shown += "\\r";
+    } else if (byte < 32 || byte == 127) {
+      static const char digits[] = "0123456789abcdef";
+      shown += "\\x";
+      shown += digits[byte >> 4];
+      shown += digits[byte & 15];
+    } else {
+      shown += static_cast<char>(byte);
+    }
+  }
+  return shown;
+}
+
+std::string read_file(const std::filesystem::path &path) {
+  std::ifstream in(path, std::ios::binary);
+  std::ostringstream bytes;
+  bytes << in.rdbuf();
+  return bytes.str();
+}
+
+void write_file(const std::filesystem::path &path, std::string_view bytes) {
+  std::ofstream out(path, std::ios::binary);
+  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
+  if (!out) throw std::runtime_error("cannot write " + path.string());
+}
+
+int open_output(const std::filesystem::path &path) {
+  int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+  if (fd < 0) throw std::system_error(errno, std::generic_category(), path.string());
+  return fd;
+}
+
+std::string without_carriage_returns(std::string text) {
+  std::string::size_type at = 0;
+  while ((at = text.find("\r\n", at)) != std::string::npos) text.erase(at, 1);
+  return text;
+}
+
+int exit_status_of(int wait_status) {
+  if (WIFEXITED(wait_status)) return WEXITSTATUS(wait_status);
+  throw std::runtime_error("the shell was killed by signal " +
+                           std::to_string(WTERMSIG(wait_status)));
+}
+
+// Everything the child needs to start the shell, built before fork so the child allocates
+// nothing.
+class t_launch {
+ public:
+  t_launch(const std::filesystem::path &directory, const std::vector<std::string> &environment)
+      : directory_(directory.string()), environment_(environment) {
+    for (std::string &entry : environment_) envp_.push_back(entry.data());
+    envp_.push_back(nullptr);
+  }
+
+  // In the child: descriptors of -1 stay as they are.
+  [[noreturn]] void exec(int in, int out, int err) {
+    if (chdir(directory_.c_str()) != 0) _exit(126);
+    if (in >= 0) dup2(in, 0);
+    if (out >= 0) dup2(out, 1);
+    if (err >= 0) dup2(err, 2);
+    signal(SIGPIPE, SIG_DFL);
+    char *argv[] = {name_, nullptr};
+    execve(VORN_BINARY, argv, envp_.data());
+    _exit(127);
+  }
+
+ private:
+  std::string directory_;
+  std::vector<std::string> environment_;
+  std::vector<char *> envp_;
+  char name_[5] = "vorn";
+};
+
+// Waits for pid within the bound; false on time-out.
+bool wait_child(pid_t pid, int &status, t_clock::time_point deadline) {
+  while (true) {
+    pid_t done = waitpid(pid, &status, WNOHANG);
+    if (done == pid) return true;
+    if (done < 0 && errno != EINTR) throw std::system_error(errno, std::generic_category());
+    if (t_clock::now() >= deadline) return false;
+    poll(nullptr, 0, kTickMs);
+  }
+}
+
+// Writing into a pipe whose reader has gone must fail with EPIPE, not end the test program.
+class t_sigpipe_ignored {
+ public:
+  t_sigpipe_ignored() {
+    struct sigaction ignore = {};
+    ignore.sa_handler = SIG_IGN;
+    sigaction(SIGPIPE, &ignore, &previous_);
+  }
+  t_sigpipe_ignored(const t_sigpipe_ignored &) = delete;
+  t_sigpipe_ignored &operator=(const t_sigpipe_ignored &) = delete;
+  ~t_sigpipe_ignored() { sigaction(SIGPIPE, &previous_, nullptr); }
+
+ private:
+  struct sigaction previous_ = {};
+};
+
+// Feeds input into a non-blocking pipe; false on time-out. A reader that stops reading ends
+// the feeding early.
+bool feed_pipe(int fd, std::string_view input, t_clock::time_point deadline) {
+  while (!input.empty()) {
+    ssize_t written = write(fd, input.data(), input.size());
+    if (written > 0) {
+      input.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written < 0 && errno == EPIPE) return true;
+    if (written < 0 && errno != EAGAIN && errno != EINTR)
+      throw std::system_error(errno, std::generic_category(), "feeding the shell");
+    if (t_clock::now() >= deadline) return false;
+    pollfd room{fd, POLLOUT, 0};
+    poll(&room, 1, remaining_ms(deadline));
+  }
+  return true;
+}
+
+}  // namespace
+
+std::vector<std::string> default_environment() {
+  return {"PATH=/usr/bin:/bin", "TERM=dumb"};
+}
+
+std::vector<std::string> environment_with(const std::vector<std::string> &extra) {
+  std::vector<std::string> environment = default_environment();
+  for (const std::string &entry : extra) {
+    std::string_view name = std::string_view(entry).substr(0, entry.find('='));
+    std::erase_if(environment, [&](const std::string &old) {
+      return std::string_view(old).substr(0, old.find('=')) == name;
+    });
+    environment.push_back(entry);
+  }
+  return environment;
+}
+
+t_temp_dir::t_temp_dir() {
+  std::string pattern = (std::filesystem::temp_directory_path() / "vorn-e2e-XXXXXX").string();
+  if (mkdtemp(pattern.data()) == nullptr)
+    throw std::system_error(errno, std::generic_category(), "mkdtemp");
+  path_ = std::filesystem::canonical(pattern);
+}
+
+t_temp_dir::~t_temp_dir() {
+  std::error_code ignored;
+  std::filesystem::remove_all(path_, ignored);
+}
+
+t_shell_session::t_shell_session(t_shell_options options) {
+  if (options.directory.empty()) {
+    own_directory_.emplace();
+    directory_ = own_directory_->path();
+  } else {
+    directory_ = std::filesystem::canonical(options.directory);
+  }
+  stderr_path_ = error_dir_.path() / "stderr";
+  follow_directory(directory_);
+  start(options.environment);
+  wait_for_prompt();
+}
+
+t_shell_session::~t_shell_session() {
+  if (pid_ > 0 && !exited_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+  if (master_ >= 0) close(master_);
+}
+
+void t_shell_session::follow_directory(const std::filesystem::path &directory) {
+  prompt_ = directory.string() + "$ ";
+}
+
+void t_shell_session::start(const std::vector<std::string> &environment) {
+  t_launch launch(directory_, environment);
+  int err = open_output(stderr_path_);
+  winsize size = {};
+  size.ws_row = 50;
+  size.ws_col = 1000;
+  pid_ = forkpty(&master_, nullptr, nullptr, &size);
+  if (pid_ == 0) launch.exec(-1, -1, err);
+  close(err);
+  if (pid_ < 0) throw std::system_error(errno, std::generic_category(), "forkpty");
+  fcntl(master_, F_SETFD, FD_CLOEXEC);
+  fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
+}
+
+std::string t_shell_session::type_line(std::string_view line) {
+  type(std::string(line) + "\n");
+  wait_for("\n");
+  std::string answer = wait_for(prompt_);
+  answer.resize(answer.size() - prompt_.size());
+  return without_carriage_returns(answer);
+}
+
+void t_shell_session::type(std::string_view bytes) {
+  auto deadline = t_clock::now() + kWaitBound;
+  while (!bytes.empty()) {
+    ssize_t written = write(master_, bytes.data(), bytes.size());
+    if (written > 0) {
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+      continue;
+    }
+    if (written < 0 && errno != EAGAIN && errno != EINTR) time_out("room to type");
+    if (t_clock::now() >= deadline) time_out("room to type");
+    // The shell may be blocked echoing what was typed: read its output while waiting for room.
+    pollfd both{master_, POLLIN | POLLOUT, 0};
+    poll(&both, 1, remaining_ms(deadline));
+    if (both.revents & POLLIN) pump(0);
+  }
+}
+
+std::string t_shell_session::wait_for(std::string_view text) {
+  auto deadline = t_clock::now() + kWaitBound;
+  while (true) {
+    std::string::size_type found = output_.find(text, cursor_);
+    if (found != std::string::npos) {
+      std::string seen = output_.substr(cursor_, found + text.size() - cursor_);
+      cursor_ = found + text.size();
+      return seen;
+    }
+    if (closed_ || t_clock::now() >= deadline) time_out(text);
+    pump(remaining_ms(deadline));
+  }
+}
+
+int t_shell_session::wait_exit() {
+  auto deadline = t_clock::now() + kWaitBound;
+  while (!exited_) {
+    pid_t done = waitpid(pid_, &status_, WNOHANG);
+    if (done == pid_) {
+      exited_ = true;
+      break;
+    }
+    if (t_clock::now() >= deadline) time_out("the shell to exit");
+    // Reading keeps the shell from blocking on a full terminal; once the terminal is closed
+    // only the process is left to look at.
+    if (!pump(kTickMs)) poll(nullptr, 0, kTickMs);
+  }
+  pump(0);
+  return exit_status_of(status_);
+}
+
+std::string t_shell_session::output() {
+  pump(0);
+  return output_;
+}
+
+std::string t_shell_session::error_output() const {
+  return read_file(stderr_path_);
+}
+
+// Reads what the terminal has within timeout_ms; false once the terminal is closed.
+bool t_shell_session::pump(int timeout_ms) {
+  if (closed_) return false;
+  pollfd ready{master_, POLLIN, 0};
+  if (poll(&ready, 1, timeout_ms) <= 0) return true;
+  char buffer[4096];
+  while (true) {
+    ssize_t got = read(master_, buffer, sizeof buffer);
+    if (got > 0) {
+      output_.append(buffer, static_cast<std::size_t>(got));
+      continue;
+    }
+    if (got < 0 && errno == EINTR) continue;
+    if (got < 0 && errno == EAGAIN) return true;
+    closed_ = true;  // EIO: every process holding the terminal has closed it
+    return false;
+  }
+}
+
+void t_shell_session::time_out(std::string_view waiting_for) {
+  throw std::runtime_error("waited in vain for \"" + visible(waiting_for) +
+                           "\"; the terminal showed, from the cursor on: \"" +
+                           visible(std::string_view(output_).substr(cursor_)) +
+                           "\"; before the cursor: \"" +
+                           visible(std::string_view(output_).substr(0, cursor_)) +
+                           "\"; standard error: \"" + visible(error_output()) + "\"");
+}
+
+t_script_result run_script(std::string_view input, t_input_kind kind, t_shell_options options) {
+  std::optional<t_temp_dir> own_directory;
+  if (options.directory.empty()) options.directory = own_directory.emplace().path();
+  t_temp_dir io;
+  t_launch launch(options.directory, options.environment);
+  int in_fds[2] = {-1, -1};
+  if (kind == t_input_kind::file) {
+    write_file(io.path() / "stdin", input);
+    in_fds[0] = open((io.path() / "stdin").c_str(), O_RDONLY | O_CLOEXEC);
+  } else if (pipe2(in_fds, O_CLOEXEC) == 0) {
+    fcntl(in_fds[1], F_SETFL, O_NONBLOCK);
+  }
+  if (in_fds[0] < 0) throw std::system_error(errno, std::generic_category(), "standard input");
+  int out = open_output(io.path() / "stdout");
+  int err = open_output(io.path() / "stderr");
+  t_sigpipe_ignored sigpipe_ignored;
+  pid_t pid = fork();
+  if (pid == 0) launch.exec(in_fds[0], out, err);
+  close(in_fds[0]);
+  close(out);
+  close(err);
+  if (pid < 0) throw std::system_error(errno, std::generic_category(), "fork");
+
+  auto deadline = t_clock::now() + kWaitBound;
+  bool fed = in_fds[1] < 0 || feed_pipe(in_fds[1], input, deadline);
+  if (in_fds[1] >= 0) close(in_fds[1]);
+  t_script_result result;
+  int status = 0;
+  bool ended = fed && wait_child(pid, status, deadline);
+  result.out = read_file(io.path() / "stdout");
+  result.err = read_file(io.path() / "stderr");
+  if (!ended) {
+    kill(pid, SIGKILL);
+    waitpid(pid, nullptr, 0);
+    throw std::runtime_error("the shell did not finish its script; standard output: \"" +
+                             visible(result.out) + "\"; standard error: \"" + visible(result.err) +
+                             "\"");
+  }
+  result.status = exit_status_of(status);
+  return result;
+}
+
+}  // namespace vorn_e2e

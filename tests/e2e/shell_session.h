@@ -1,0 +1,111 @@
+// Drives the built shell as a person does: through a real pseudo-terminal, or with a script on
+// standard input. Every wait polls with a generous bound; on time-out it throws, so the test
+// fails at once and the message holds the terminal output seen so far.
+#pragma once
+
+#include <sys/types.h>
+
+#include <filesystem>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+namespace vorn_e2e {
+
+// PATH=/usr/bin:/bin and TERM=dumb.
+std::vector<std::string> default_environment();
+// default_environment() plus "NAME=value" entries; an entry replaces one of the same name.
+std::vector<std::string> environment_with(const std::vector<std::string> &extra);
+
+// A fresh, empty temporary directory, removed with all it holds when it goes away.
+class t_temp_dir {
+ public:
+  t_temp_dir();
+  t_temp_dir(const t_temp_dir &) = delete;
+  t_temp_dir &operator=(const t_temp_dir &) = delete;
+  ~t_temp_dir();
+
+  const std::filesystem::path &path() const { return path_; }
+
+ private:
+  std::filesystem::path path_;
+};
+
+struct t_shell_options {
+  std::vector<std::string> environment = default_environment();
+  // The shell's starting directory; empty: a fresh temporary one, removed at the end.
+  std::filesystem::path directory;
+};
+
+// One interactive shell on a pseudo-terminal (1000 columns, so lines do not scroll). Its
+// standard error goes to a file outside its working directory. The constructor returns once the
+// first prompt is shown; the destructor kills the shell if it still runs.
+class t_shell_session {
+ public:
+  explicit t_shell_session(t_shell_options options = {});
+  t_shell_session(const t_shell_session &) = delete;
+  t_shell_session &operator=(const t_shell_session &) = delete;
+  ~t_shell_session();
+
+  // The shell's starting directory, as the shell's getcwd sees it.
+  const std::filesystem::path &directory() const { return directory_; }
+  // The prompt waited for: "<directory>$ ", the starting directory unless follow_directory said
+  // otherwise (after a cd).
+  const std::string &prompt() const { return prompt_; }
+  void follow_directory(const std::filesystem::path &directory);
+
+  // Types line and Enter, waits for the next prompt and gives what the shell printed in
+  // between: the terminal output after the echoed line, "\r\n" turned into "\n".
+  std::string type_line(std::string_view line);
+  // Types raw bytes and waits for nothing.
+  void type(std::string_view bytes);
+  void press_ctrl_c() { type("\x03"); }
+  void press_ctrl_backslash() { type("\x1c"); }
+  void press_ctrl_d() { type("\x04"); }
+
+  // Waits until text appears in the terminal output after the cursor, moves the cursor just past
+  // it and gives the output from the old cursor to there, text included (raw bytes).
+  std::string wait_for(std::string_view text);
+  std::string wait_for_prompt() { return wait_for(prompt_); }
+  // Waits for the shell to end and gives its exit status; a shell killed by a signal fails the
+  // test.
+  int wait_exit();
+
+  // Everything the terminal showed so far, raw.
+  std::string output();
+  // The exact bytes written to standard error so far.
+  std::string error_output() const;
+
+ private:
+  void start(const std::vector<std::string> &environment);
+  bool pump(int timeout_ms);
+  [[noreturn]] void time_out(std::string_view waiting_for);
+
+  std::optional<t_temp_dir> own_directory_;
+  t_temp_dir error_dir_;
+  std::filesystem::path directory_;
+  std::filesystem::path stderr_path_;
+  std::string prompt_;
+  int master_ = -1;
+  pid_t pid_ = -1;
+  bool exited_ = false;
+  int status_ = 0;
+  bool closed_ = false;
+  std::string output_;
+  std::size_t cursor_ = 0;
+};
+
+enum class t_input_kind { file, pipe };
+
+struct t_script_result {
+  std::string out;
+  std::string err;
+  int status = -1;
+};
+
+// Runs the shell with standard input from a regular file or a pipe holding input (not a
+// terminal) and gives its standard output, standard error and exit status.
+t_script_result run_script(std::string_view input, t_input_kind kind, t_shell_options options = {});
+
+}  // namespace vorn_e2e
