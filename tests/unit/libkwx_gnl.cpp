@@ -10,7 +10,6 @@
 #include <vector>
 
 #include "libkwx/gnl/get_next_line.h"
-#include "libkwx_capture.h"
 
 using namespace std::string_literals;
 

@@ -4,6 +4,7 @@
 #include <climits>
 #include <functional>
 #include <string>
+#include <vector>
 
 #include "libkwx/printf/kw_printf.h"
 #include "libkwx_capture.h"
@@ -13,7 +14,7 @@ using kwx_test::capture;
 
 namespace {
 
-// One call of a writer: what it is given the descriptor to do, the bytes and the count expected.
+// One call that writes to the descriptor it is given, with the bytes and the count it must give.
 struct WriterCase {
   const char *label;
   std::function<int(int)> call;
@@ -70,7 +71,7 @@ TEST(KwPrintf, Conversions) {
   });
 }
 
-TEST(KwPrintf, TextThatIsNoSpecification) {
+TEST(KwPrintf, TextThatIsNoDirective) {
   expect_cases({
       {"digits are ignored", [](int fd) { return kw_dprintf(fd, "%5d|", 7); }, "7|", 2},
       {"leading zero digits too", [](int fd) { return kw_dprintf(fd, "%08d", 42); }, "42", 2},
@@ -86,7 +87,7 @@ TEST(KwPrintf, TextThatIsNoSpecification) {
   });
 }
 
-TEST(KwPrintf, FormatEndingInsideASpecification) {
+TEST(KwPrintf, FormatEndingInsideADirective) {
   expect_cases({
       {"percent and digits", [](int fd) { return kw_dprintf(fd, "abc%12"); }, "abc", 3},
       {"lone percent", [](int fd) { return kw_dprintf(fd, "abc%"); }, "abc", 3},
@@ -109,9 +110,9 @@ TEST(KwPrintf, NullFormatWritesNothing) {
 int vdprintf_through(int fd, const char *format, ...) {
   va_list ap;
   va_start(ap, format);
-  int first = kw_vdprintf(fd, format, ap);
+  int written = kw_vdprintf(fd, format, ap);
   va_end(ap);
-  return first;
+  return written;
 }
 
 TEST(KwVdprintf, TakesArgumentsFromTheCallersList) {
@@ -163,7 +164,7 @@ TEST(KwIsarg, ConversionSet) {
     EXPECT_EQ(kw_isarg(c), 0) << c;
 }
 
-TEST(KwSkipflag, LengthOfASpecification) {
+TEST(KwSkipflag, LengthOfADirective) {
   struct {
     const char *at;
     int length;
@@ -222,8 +223,8 @@ TEST(KwPrintfMembers, TextAndTables) {
       {"null string", [](int fd) { return kw_putstr_fd_p(fd, nullptr); }, "(null)", 6},
       {"string", [](int fd) { return kw_putstr_fd_p(fd, "ab"); }, "ab", 2},
       {"byte", [](int fd) { return kw_putchar_fd_p(fd, 'z'); }, "z", 1},
-      {"specification", [](int fd) { return dprintflag_with(fd, "%4s tail", "ab"); }, "ab", 2},
-      {"no specification", [](int fd) { return dprintflag_with(fd, "%y"); }, "", -1},
+      {"directive", [](int fd) { return dprintflag_with(fd, "%4s tail", "ab"); }, "ab", 2},
+      {"no directive", [](int fd) { return dprintflag_with(fd, "%y"); }, "", -1},
       {"terminator conversion", [](int fd) { return dprintflag_with(fd, "%12"); }, "", 0},
   });
 }

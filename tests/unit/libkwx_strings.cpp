@@ -8,7 +8,6 @@
 
 #include <climits>
 #include <fstream>
-#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
