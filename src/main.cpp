@@ -1,4 +1,5 @@
 // The shell's entry point: start-up, the read-evaluate loop and shutdown.
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -18,8 +19,10 @@
 #include "data/data.h"
 #include "data/signals.h"
 #include "env/env.h"
+#include "execution/execution.h"
 #include "format/format.h"
 #include "libkwx/printf/kw_printf.h"
+#include "parse/parse.h"
 #include "syntax/syntax.h"
 #include "utils/input.h"
 
@@ -34,6 +37,7 @@ using t_line = std::unique_ptr<char, t_free>;
 t_line kw_get_user_input();
 std::optional<std::string> kw_prompt();
 int kw_vorn(t_data &data, std::string_view line);
+void kw_cmds_waiter(t_data &data);
 
 }  // namespace
 
@@ -92,11 +96,36 @@ std::optional<std::string> kw_prompt() {
 int kw_vorn(t_data &data, std::string_view line) {
   try {
     if (kw_syntax_verif(data, line) != 0) return 0;
-    kw_formater(data, line);
+    const std::string line_clean = kw_formater(data, line);
+    if (line_clean.empty()) return 0;
+    if (kw_cmds_parser(data, line_clean) != 0) {
+      data.cmds.clear();
+      return 0;
+    }
+    if (kw_cmds_executor(data) == 1) return 1;
+    kw_cmds_waiter(data);
+    data.cmds.clear();
   } catch (const std::bad_alloc &) {
     kw_eprintf("vorn: malloc failed\n");
+    // Nothing of the dropped line may reach the next one; what it started is waited for.
+    kw_cmds_waiter(data);
+    data.cmds.clear();
   }
   return 0;
+}
+
+// Waits for every started child in list order; each one's status overwrites the last.
+void kw_cmds_waiter(t_data &data) {
+  for (const t_cmd &cmd : data.cmds) {
+    if (cmd.own_cmd || cmd.pid <= 0) continue;
+    int status = 0;
+    if (waitpid(cmd.pid, &status, 0) == -1) continue;
+    if (WIFSIGNALED(status))
+      data.exit_code = WTERMSIG(status) == SIGKILL ? 131 : 130;
+    else
+      data.exit_code = WEXITSTATUS(status);
+  }
+  data.child_pid = 0;
 }
 
 }  // namespace

@@ -1,6 +1,6 @@
 #include "libkwx/printf/kw_writer.h"
 
-// Is c a conversion character? The terminator counts as one, so that a specification cut off by
+// Is c a conversion character? The terminator counts as one, so that a directive cut off by
 // the end of the format is still recognised and ends the formatting.
 int kw_isarg(int c) {
   if (c == 0) return 1;

@@ -1,6 +1,6 @@
 #include "libkwx/printf/kw_writer.h"
 
-// Length of the specification at str ('%', digits, conversion character); 0 when str starts
+// Length of the directive at str ('%', digits, conversion character); 0 when str starts
 // none, -1 for a '%' directly before the terminator.
 int kw_skipflag(const char *str) {
   if (str[0] != '%') return 0;

@@ -16,13 +16,15 @@ int kw_vdprintf(int fd, const char *format, va_list ap) {
   return total;
 }
 
+// Ordinary runs and directives in turn; a directive cut off by the terminator ends the walk
+// there, never past it.
 static int kw_format(int fd, const char *format, va_list *cursor) {
   int total = 0;
   const char *p = format;
   while (*p) {
-    int spec_len = kw_skipflag(p);
-    if (spec_len == -1) break;  // a lone '%' before the terminator writes nothing
-    if (spec_len == 0) {
+    int directive_len = kw_skipflag(p);
+    if (directive_len == -1) break;  // a lone '%' before the terminator writes nothing
+    if (directive_len == 0) {
       int written = kw_dprintseg(fd, p);
       total += written;
       p += written;
@@ -31,18 +33,19 @@ static int kw_format(int fd, const char *format, va_list *cursor) {
     int written = kw_dprintflag(fd, p, cursor);
     if (written == -1) return -1;
     total += written;
-    const char *conversion = p + spec_len - 1;
+    const char *conversion = p + directive_len - 1;
     if (!*conversion) break;  // "%12" at the end: the terminator stood in for the conversion
     p = conversion + 1;
   }
   return total;
 }
 
-// Writes the run of ordinary bytes at str, up to the terminator or the next specification.
+// Writes the run of ordinary bytes at str, up to the terminator or the next directive.
 static int kw_dprintseg(int fd, const char *str) {
-  int written = 0;
+  int len = 0;
   do {
-    written += kw_write_char(fd, str[written]);
-  } while (str[written] && kw_skipflag(str + written) == 0);
-  return written;
+    kw_write_char(fd, str[len]);
+    ++len;
+  } while (str[len] && kw_skipflag(str + len) == 0);
+  return len;
 }

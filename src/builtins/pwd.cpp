@@ -2,7 +2,17 @@
 
 #include <unistd.h>
 
+#include "builtins/builtins.h"
 #include "libkwx/libkw/libkw.h"
+#include "utils/output.h"
+
+int pwd(int out) {
+  std::optional<std::string> directory = get_pwd(out);
+  if (!directory) return 1;
+  directory->push_back('\n');
+  kw_write_all(out, *directory);
+  return 0;
+}
 
 std::optional<std::string> get_pwd(int fd) {
   char buffer[4096];

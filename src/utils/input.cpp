@@ -21,6 +21,10 @@ int input_available_for_readline();
 
 void kw_input_setup() {
   if (isatty(0)) return;
+  // Readline's own handlers only restore a terminal's state; off a terminal they would cost
+  // eighteen sigaction calls a line. The shell's handlers stay installed.
+  rl_catch_signals = 0;
+  rl_catch_sigwinch = 0;
   rl_getc_function = read_for_readline;
   rl_input_available_hook = input_available_for_readline;
 }

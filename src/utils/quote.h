@@ -10,10 +10,21 @@
 // 1 inside single quotes, 2 inside double quotes; an opening or closing quote is 0.
 class t_quote_walk {
  public:
-  // The state of the next position, whose character is c; the walk moves past it.
-  int next(char c);
+  // The state of the next position, whose character is c; the walk moves past it. Inline:
+  // every stage of the line calls it once per byte.
+  int next(char c) {
+    if (open_ == 0) {
+      if (c == '\'' || c == '"') open_ = c;
+      return 0;
+    }
+    if (c == open_) {
+      open_ = 0;
+      return 0;
+    }
+    return open();
+  }
   // The state of the position the walk stands on when that is the end of the text.
-  int open() const;
+  int open() const { return open_ == '\'' ? 1 : open_ == '"' ? 2 : 0; }
 
  private:
   char open_ = 0;

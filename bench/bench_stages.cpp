@@ -1,0 +1,101 @@
+// Cost per byte of the stages a line goes through before parsing, on long generated lines.
+#include <benchmark/benchmark.h>
+
+#include <array>
+#include <string>
+#include <string_view>
+
+#include "data/data.h"
+#include "env/env.h"
+#include "env/env_fill.h"
+#include "format/format.h"
+#include "syntax/syntax.h"
+
+namespace {
+
+// Words, quotes, operators with and without spaces, and references that end at a quote, a $
+// or a ?, the way a name really ends in this language.
+constexpr std::array<std::string_view, 10> fragments = {
+    "echo plain words ",
+    "\"double $HOME quoted\"  ",
+    "'single $V | kept' ",
+    "cat<in>out ",
+    "| grep -v x>>log ",
+    "$V$V\"$USER\" ",
+    "a|b ",
+    "$?x ",
+    "word   spaced   out ",
+    "'>' \"<<\" x<<EOF ",
+};
+
+std::string generated_line(std::size_t size) {
+  std::string line = "start ";
+  for (std::size_t i = 0; line.size() < size; ++i) line += fragments[i % fragments.size()];
+  line += "end";
+  return line;
+}
+
+t_data &bench_data() {
+  static t_data data = [] {
+    t_data made;
+    add_sort(made.env, t_env{"HOME", "/home/user", true});
+    add_sort(made.env, t_env{"USER", "user", true});
+    add_sort(made.env, t_env{"V", "value", true});
+    made.exit_code = 1;
+    return made;
+  }();
+  return data;
+}
+
+void stage_loop(benchmark::State &state, std::size_t (*stage)(t_data &, const std::string &)) {
+  const std::string line = generated_line(static_cast<std::size_t>(state.range(0)));
+  t_data &data = bench_data();
+  if (kw_syntax_verif(data, line) != 0) {
+    state.SkipWithError("the generated line does not pass the syntax check");
+    return;
+  }
+  for (auto _ : state) benchmark::DoNotOptimize(stage(data, line));
+  state.SetBytesProcessed(static_cast<int64_t>(state.iterations() * line.size()));
+}
+
+std::size_t syntax_check(t_data &data, const std::string &line) {
+  return static_cast<std::size_t>(kw_syntax_verif(data, line));
+}
+
+std::size_t expansion(t_data &data, const std::string &line) {
+  return kw_env_filler(data, line).size();
+}
+
+std::size_t formatting(t_data &data, const std::string &line) {
+  return kw_formater(data, line).size();
+}
+
+std::size_t all_stages(t_data &data, const std::string &line) {
+  if (kw_syntax_verif(data, line) != 0) return 0;
+  return kw_formater(data, line).size();
+}
+
+void BM_SyntaxCheck(benchmark::State &state) {
+  stage_loop(state, syntax_check);
+}
+void BM_Expansion(benchmark::State &state) {
+  stage_loop(state, expansion);
+}
+void BM_FormatAndExpand(benchmark::State &state) {
+  stage_loop(state, formatting);
+}
+void BM_AllStages(benchmark::State &state) {
+  stage_loop(state, all_stages);
+}
+
+// 10 KB, 100 KB and 1 MB: the bytes per second stay level when every stage is linear.
+void line_sizes(benchmark::internal::Benchmark *bench) {
+  for (int64_t size : {10 << 10, 100 << 10, 1 << 20}) bench->Arg(size);
+}
+
+BENCHMARK(BM_SyntaxCheck)->Apply(line_sizes);
+BENCHMARK(BM_Expansion)->Apply(line_sizes);
+BENCHMARK(BM_FormatAndExpand)->Apply(line_sizes);
+BENCHMARK(BM_AllStages)->Apply(line_sizes);
+
+}  // namespace

@@ -1,0 +1,59 @@
+#include <unistd.h>
+
+#include <string>
+#include <string_view>
+
+#include "builtins/builtins.h"
+#include "builtins/pwd.h"
+#include "utils/output.h"
+
+namespace {
+
+bool is_direct(std::string_view path);
+int make_move(std::string_view path, int out);
+int change_to(const std::string &path);
+
+constexpr std::string_view kNoSuchDirectory = "No such file or directory\n";
+
+}  // namespace
+
+int move_folder(std::span<const std::string> args, int out) {
+  if (args.empty()) {
+    kw_write_all(2, kNoSuchDirectory);
+    return 1;
+  }
+  if (args.size() > 1) {
+    kw_write_all(2, "cd: too many argument\n");
+    return 1;
+  }
+  if (is_direct(args[0])) return change_to(args[0]);
+  return make_move(args[0], out);
+}
+
+namespace {
+
+// An absolute path, or ".", ".." and the empty word, which chdir takes as they are.
+bool is_direct(std::string_view path) {
+  return path.starts_with('/') || std::string_view("..").starts_with(path);
+}
+
+// Every other path is taken from the current directory; when that is unknown get_pwd has
+// said so, and trying the word from the root instead would land somewhere unasked for.
+int make_move(std::string_view path, int out) {
+  std::optional<std::string> full = get_pwd(out);
+  if (!full) {
+    kw_write_all(2, kNoSuchDirectory);
+    return 1;
+  }
+  full->push_back('/');
+  full->append(path);
+  return change_to(*full);
+}
+
+int change_to(const std::string &path) {
+  if (chdir(path.c_str()) == 0) return 0;
+  kw_write_all(2, kNoSuchDirectory);
+  return 1;
+}
+
+}  // namespace

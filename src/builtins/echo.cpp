@@ -1,0 +1,47 @@
+#include <string>
+#include <string_view>
+
+#include "builtins/builtins.h"
+#include "builtins/space.h"
+#include "utils/output.h"
+
+namespace {
+
+std::string_view skip_leading_space(std::string_view word);
+bool check_argument(std::string_view word, bool &no_newline);
+
+}  // namespace
+
+int echo(int out, std::span<const std::string> args) {
+  t_output output(out);
+  bool no_newline = false;
+  bool printing = false;
+  for (std::size_t i = 0; i < args.size(); ++i) {
+    std::string_view word = skip_leading_space(args[i]);
+    if (!printing && !check_argument(word, no_newline)) continue;
+    printing = true;
+    output << word;
+    if (i + 1 < args.size()) output << ' ';
+  }
+  if (!no_newline) output << '\n';
+  return 0;
+}
+
+namespace {
+
+std::string_view skip_leading_space(std::string_view word) {
+  std::size_t start = 0;
+  while (start < word.size() && kw_isspace(word[start])) ++start;
+  return word.substr(start);
+}
+
+// A run of '-' and 'n' holding at least one 'n' is an option: it asks for no final newline.
+// True when the word is to be printed.
+bool check_argument(std::string_view word, bool &no_newline) {
+  if (word.find('n') == std::string_view::npos) return true;
+  if (word.find_first_not_of("-n") != std::string_view::npos) return true;
+  no_newline = true;
+  return false;
+}
+
+}  // namespace

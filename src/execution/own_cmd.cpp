@@ -1,0 +1,53 @@
+#include "execution/own_cmd.h"
+
+#include <algorithm>
+#include <array>
+#include <span>
+#include <string>
+
+#include "builtins/builtins.h"
+#include "cmd/cmd.h"
+#include "data/data.h"
+
+namespace {
+
+using t_words = std::span<const std::string>;
+
+struct t_own_cmd {
+  std::string_view name;
+  int (*run)(t_data &data, int out, t_words words);
+};
+
+int kw_run_exit(t_data &data, int, t_words words) {
+  data.exit_code = kw_exit(words);
+  return -1;
+}
+
+constexpr std::array<t_own_cmd, 7> kOwnCmds = {{
+    {"pwd", [](t_data &, int out, t_words) { return pwd(out); }},
+    {"env", [](t_data &data, int out, t_words) { return print_env(data.env, out); }},
+    {"export",
+     [](t_data &data, int out, t_words words) { return kw_export(data.env, words, out); }},
+    {"cd", [](t_data &, int out, t_words words) { return move_folder(words, out); }},
+    {"unset", [](t_data &data, int out, t_words words) { return unset(data.env, words, out); }},
+    {"echo", [](t_data &, int out, t_words words) { return echo(out, words); }},
+    {"exit", kw_run_exit},
+}};
+
+const t_own_cmd *kw_find_own_cmd(std::string_view name) {
+  const auto found = std::find_if(kOwnCmds.begin(), kOwnCmds.end(),
+                                  [name](const t_own_cmd &cmd) { return cmd.name == name; });
+  return found == kOwnCmds.end() ? nullptr : &*found;
+}
+
+}  // namespace
+
+bool kw_is_own_cmd(std::string_view name) {
+  return kw_find_own_cmd(name) != nullptr;
+}
+
+int kw_own_cmd(t_data &data, const t_cmd &cmd) {
+  const t_own_cmd *const own = kw_find_own_cmd(*cmd.executable);
+  const t_words words = t_words(cmd.args).subspan(1);
+  return own->run(data, cmd.fd_out.used(), words);
+}

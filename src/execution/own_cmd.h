@@ -1,0 +1,12 @@
+// The seven commands that run inside the shell.
+#pragma once
+
+#include <string_view>
+
+struct t_data;
+struct t_cmd;
+
+bool kw_is_own_cmd(std::string_view name);
+// Runs the built-in cmd names, writing to slot 0 of its output pair: its result, or -1 when
+// the shell must stop (exit, whose status is then in exit_code).
+int kw_own_cmd(t_data &data, const t_cmd &cmd);

@@ -1,0 +1,72 @@
+#include "execution/spawn.h"
+
+#include <unistd.h>
+
+#include <csignal>
+#include <string>
+#include <vector>
+
+#include "cmd/cmd.h"
+#include "data/data.h"
+#include "env/env.h"
+#include "libkwx/printf/kw_printf.h"
+
+namespace {
+
+std::vector<char *> kw_to_argv(const std::vector<std::string> &words);
+pid_t kw_start(int in, int out, const char *path, char *const argv[], char *const envp[]);
+[[noreturn]] void kw_child(int in, int out, const char *path, char *const argv[],
+                           char *const envp[], const sigset_t *mask);
+
+}  // namespace
+
+bool kw_executor(t_data &data, t_cmd &cmd) {
+  if (cmd.fd_in.used() == -1 || cmd.fd_out.used() == -1 || !cmd.executable) return false;
+  // Everything the child needs is built before it exists: it must not allocate.
+  const std::vector<std::string> env = env_to_strs(data.env);
+  const std::vector<char *> argv = kw_to_argv(cmd.args);
+  const std::vector<char *> envp = kw_to_argv(env);
+  cmd.pid = kw_start(cmd.fd_in.used(), cmd.fd_out.used(), cmd.executable->c_str(), argv.data(),
+                     envp.data());
+  return cmd.pid == -1;
+}
+
+namespace {
+
+std::vector<char *> kw_to_argv(const std::vector<std::string> &words) {
+  std::vector<char *> argv;
+  argv.reserve(words.size() + 1);
+  for (const std::string &word : words) argv.push_back(const_cast<char *>(word.c_str()));
+  argv.push_back(nullptr);
+  return argv;
+}
+
+// Signals are held back around vfork: the child shares the shell's memory until execve, so no
+// handler may run in it, and the handlers of the shell must see child_pid set.
+pid_t kw_start(int in, int out, const char *path, char *const argv[], char *const envp[]) {
+  sigset_t all;
+  sigset_t saved;
+  sigfillset(&all);
+  sigprocmask(SIG_SETMASK, &all, &saved);
+  const pid_t pid = vfork();
+  if (pid == 0) kw_child(in, out, path, argv, envp, &saved);
+  kw_get_data().child_pid = pid;
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
+  return pid;
+}
+
+// Every descriptor of the shell is close-on-exec, so the program sees exactly 0, 1 and 2.
+void kw_child(int in, int out, const char *path, char *const argv[], char *const envp[],
+              const sigset_t *mask) {
+  dup2(in, 0);
+  dup2(out, 1);
+  signal(SIGINT, SIG_DFL);
+  signal(SIGQUIT, SIG_DFL);
+  signal(SIGPIPE, SIG_DFL);
+  sigprocmask(SIG_SETMASK, mask, nullptr);
+  execve(path, argv, envp);
+  kw_eprintf("vorn: permission denied: %s\n", path);
+  _exit(126);
+}
+
+}  // namespace

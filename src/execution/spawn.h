@@ -1,0 +1,9 @@
+// Starting one external command as a child process.
+#pragma once
+
+struct t_data;
+struct t_cmd;
+
+// Starts cmd unless it has no words or lacks a descriptor (its pid then stays 0); sets its
+// pid and data.child_pid. True when the child could not be created.
+bool kw_executor(t_data &data, t_cmd &cmd);

@@ -1,0 +1,65 @@
+#include "parse/parse.h"
+
+#include <string>
+
+#include "cmd/cmd.h"
+#include "data/data.h"
+#include "execution/own_cmd.h"
+#include "redirection/redirection.h"
+#include "utils/lookup.h"
+#include "utils/quote.h"
+
+namespace {
+
+int kw_cmd_parser(t_data &data, std::string &cmd_str);
+std::vector<std::string> kw_args_parse(std::string_view cmd_str);
+int kw_executable_parse(t_data &data, t_cmd &cmd);
+
+}  // namespace
+
+int kw_cmds_parser(t_data &data, std::string_view line) {
+  for (std::string &piece : kw_split_quoted(line, '|'))
+    if (kw_cmd_parser(data, piece) != 0) return 1;
+  if (!data.cmds.empty()) {
+    data.cmds.front().fd_in.kw_add_fd(0);
+    data.cmds.back().fd_out.kw_add_fd(1);
+  }
+  return 0;
+}
+
+namespace {
+
+// Builds and appends the record of one piece: 0, also when a failed redirection dropped it;
+// 1 when the whole line is refused.
+int kw_cmd_parser(t_data &data, std::string &cmd_str) {
+  t_cmd cmd;
+  if (kw_redirection(data, cmd, cmd_str) != 0) return 0;
+  cmd.args = kw_args_parse(cmd_str);
+  if (kw_executable_parse(data, cmd) != 0) return 1;
+  data.cmds.push_back(std::move(cmd));
+  return 0;
+}
+
+std::vector<std::string> kw_args_parse(std::string_view cmd_str) {
+  std::vector<std::string> args = kw_split_quoted(cmd_str, ' ');
+  for (std::string &word : args) kw_quote_remover(word);
+  return args;
+}
+
+int kw_executable_parse(t_data &data, t_cmd &cmd) {
+  if (cmd.args.empty()) {
+    // Only redirections: their files are made and their documents read, nothing runs.
+    cmd.fd_in.kw_closer();
+    cmd.fd_out.kw_closer();
+    return 0;
+  }
+  if (kw_is_own_cmd(cmd.args[0])) {
+    cmd.own_cmd = true;
+    cmd.executable = cmd.args[0];
+    return 0;
+  }
+  cmd.executable = kw_get_executable(data, cmd.args[0]);
+  return cmd.executable ? 0 : 1;
+}
+
+}  // namespace

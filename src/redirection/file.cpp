@@ -1,0 +1,54 @@
+#include "redirection/file.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+#include "data/data.h"
+#include "libkwx/printf/kw_printf.h"
+
+namespace {
+
+int kw_flags_of(t_file_use use);
+bool kw_refuse(t_data &data, const char *format, const std::string &name);
+
+}  // namespace
+
+// Opens the file as it will be used and makes one zero-length transfer on it: a directory
+// opens for reading but cannot be read. The descriptor that passed is the one kept, so a file
+// is opened once (a FIFO is not waited on twice).
+std::optional<int> kw_open_redirection_file(t_data &data, const std::string &name, t_file_use use) {
+  const bool input = use == t_file_use::input;
+  const int fd = open(name.c_str(), kw_flags_of(use), 0644);
+  if (fd == -1) {
+    kw_refuse(data,
+              input ? "vorn: %s: No such file or directory\n" : "vorn: %s: Permission denied\n",
+              name);
+    return std::nullopt;
+  }
+  char byte = 0;
+  if ((input ? read(fd, &byte, 0) : write(fd, &byte, 0)) == -1) {
+    close(fd);
+    kw_refuse(data, "vorn: %s: Permission denied\n", name);
+    return std::nullopt;
+  }
+  return fd;
+}
+
+namespace {
+
+int kw_flags_of(t_file_use use) {
+  constexpr int kFlags[] = {
+      O_RDONLY | O_CLOEXEC,                       // input
+      O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC,   // truncate
+      O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC,  // append
+  };
+  return kFlags[static_cast<int>(use)];
+}
+
+bool kw_refuse(t_data &data, const char *format, const std::string &name) {
+  data.exit_code = 1;
+  kw_eprintf(format, name.c_str());
+  return false;
+}
+
+}  // namespace

@@ -1,0 +1,73 @@
+#include "utils/lookup.h"
+
+#include <unistd.h>
+
+#include "data/data.h"
+#include "env/env.h"
+#include "libkwx/printf/kw_printf.h"
+
+namespace {
+
+std::optional<std::string> kw_get_executable_with_path(t_data &data, const std::string &name);
+std::optional<std::string> kw_get_executable_without_path(t_data &data, const std::string &name);
+std::optional<std::string> search_path(std::string_view path, const std::string &name);
+std::optional<std::string> not_found(t_data &data, const std::string &name);
+
+}  // namespace
+
+// Only the first character decides: "bin/ls" is searched along PATH, ".hidden" is not.
+std::optional<std::string> kw_get_executable(t_data &data, std::string_view name) {
+  std::string command(name);
+  if (command.starts_with('.') || command.starts_with('/'))
+    return kw_get_executable_with_path(data, command);
+  return kw_get_executable_without_path(data, command);
+}
+
+namespace {
+
+std::optional<std::string> kw_get_executable_with_path(t_data &data, const std::string &name) {
+  if (access(name.c_str(), F_OK) != 0) {
+    data.exit_code = 127;
+    kw_eprintf("vorn: %s bash: No such file or directery\n", name.c_str());
+    return std::nullopt;
+  }
+  if (access(name.c_str(), X_OK) != 0) {
+    data.exit_code = 126;
+    kw_eprintf("vorn: %s: permission denied\n", name.c_str());
+    return std::nullopt;
+  }
+  return name;
+}
+
+std::optional<std::string> kw_get_executable_without_path(t_data &data, const std::string &name) {
+  const std::string *path = get_value_by_key("PATH", data.env);
+  if (path == nullptr) return not_found(data, name);
+  std::optional<std::string> found = search_path(*path, name);
+  if (!found) return not_found(data, name);
+  return found;
+}
+
+// The first entry, in PATH order, under which the name may be executed; empty entries never
+// stand for the current directory.
+std::optional<std::string> search_path(std::string_view path, const std::string &name) {
+  std::string candidate;
+  while (!path.empty()) {
+    std::size_t colon = path.find(':');
+    std::string_view entry = path.substr(0, colon);
+    path = colon == std::string_view::npos ? std::string_view() : path.substr(colon + 1);
+    if (entry.empty()) continue;
+    candidate.assign(entry);
+    candidate.push_back('/');
+    candidate.append(name);
+    if (access(candidate.c_str(), X_OK) == 0) return candidate;
+  }
+  return std::nullopt;
+}
+
+std::optional<std::string> not_found(t_data &data, const std::string &name) {
+  data.exit_code = 127;
+  kw_eprintf("vorn: %s: command not found\n", name.c_str());
+  return std::nullopt;
+}
+
+}  // namespace

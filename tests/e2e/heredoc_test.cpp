@@ -1,0 +1,136 @@
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "line_check.h"
+#include "shell_session.h"
+
+namespace vorn_e2e {
+namespace {
+
+// Types line, which starts here-documents, and waits for the first "> ".
+void start_document(t_shell_session &shell, const std::string &line) {
+  shell.type(line + "\n");
+  shell.wait_for("\n");
+  shell.wait_for("> ");
+}
+
+// Types one line of a document and waits for the next "> ".
+void type_body_line(t_shell_session &shell, const std::string &line) {
+  shell.type(line + "\n");
+  shell.wait_for("\n");
+  shell.wait_for("> ");
+}
+
+// Types the last line and gives what the command printed before the next prompt.
+std::string end_document(t_shell_session &shell, const std::string &line) {
+  shell.type(line + "\n");
+  shell.wait_for("\n");
+  std::string out = shell.wait_for_prompt();
+  out.resize(out.size() - shell.prompt().size());
+  return out;
+}
+
+struct t_document_case {
+  std::string line;
+  std::vector<std::string> typed;  // the last one ends the reading
+  std::string out;                 // with "\r\n" as the terminal shows it
+  std::string err = "";
+  int status = 0;
+};
+
+void PrintTo(const t_document_case &c, std::ostream *os) {
+  *os << testing::PrintToString(c.line);
+}
+
+class HeredocDocument : public testing::TestWithParam<t_document_case> {};
+
+TEST_P(HeredocDocument, GivesTheCommandTheExpandedLines) {
+  const t_document_case &c = GetParam();
+  t_shell_session shell({environment_with({"HOME=/home/ann", "D=EOF"}), {}});
+  start_document(shell, c.line);
+  for (std::size_t i = 0; i + 1 < c.typed.size(); ++i) type_body_line(shell, c.typed[i]);
+  EXPECT_EQ(end_document(shell, c.typed.back()), c.out);
+  EXPECT_EQ(shell.error_output(), c.err);
+  EXPECT_EQ(shell.type_line("echo $?"), std::to_string(c.status) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, HeredocDocument,
+    testing::Values(
+        t_document_case{"cat << EOF", {"one", "$HOME", "EOF"}, "one\r\n/home/ann\r\n"},
+        t_document_case{"cat <<EOF", {"EOF"}, ""},
+        // The body is expanded also when the delimiter was quoted.
+        t_document_case{"cat << 'EOF'", {"\"$HOME\" '$HOME'", "EOF"}, "\"/home/ann\" '$HOME'\r\n"},
+        // The delimiter is compared before expansion.
+        t_document_case{"cat << EOF", {"$D", "EOF"}, "EOF\r\n"},
+        t_document_case{"cat << ''", {"a", ""}, "a\r\n"},
+        t_document_case{"cat << \"E F\"", {"E", "E F"}, "E\r\n"},
+        // Two documents are read in order; the command reads the second.
+        t_document_case{"cat << A << B", {"1", "A", "2", "B"}, "2\r\n"},
+        t_document_case{"cat << A | cat << B", {"1", "A", "2", "B"}, "2\r\n"},
+        t_document_case{"cat << EOF | wc -l", {"a", "b", "c", "EOF"}, "3\r\n"},
+        // Every document of the line is read before a failed lookup refuses it.
+        t_document_case{
+            "cat << EOF | nosuch", {"x", "EOF"}, "", "vorn: nosuch: command not found\n", 127}));
+
+class Heredoc : public testing::Test {
+ protected:
+  // Sets the status to 1, so that a line which leaves it alone shows.
+  Heredoc() { shell_.type_line("false"); }
+
+  t_shell_session shell_;
+};
+
+TEST_F(Heredoc, CtrlCAtTheFirstPromptDropsOnlyThatCommand) {
+  start_document(shell_, "echo kept > out | cat << EOF");
+  shell_.press_ctrl_c();
+  EXPECT_EQ(shell_.wait_for_prompt(), "^C" + shell_.prompt());
+  EXPECT_EQ(file_text(shell_.directory() / "out"), "kept\n");
+  EXPECT_EQ(shell_.type_line("echo $?"), "1\n");
+  EXPECT_EQ(shell_.type_line("echo alive"), "alive\n");
+}
+
+TEST_F(Heredoc, CtrlCAtALaterPromptDropsTheCommand) {
+  start_document(shell_, "cat << EOF");
+  type_body_line(shell_, "one");
+  type_body_line(shell_, "two");
+  shell_.press_ctrl_c();
+  EXPECT_EQ(shell_.wait_for_prompt(), "^C" + shell_.prompt());
+  EXPECT_EQ(shell_.type_line("echo $?"), "1\n");
+  // The next document starts afresh.
+  start_document(shell_, "cat << EOF");
+  EXPECT_EQ(end_document(shell_, "EOF"), "");
+}
+
+TEST_F(Heredoc, CtrlDEndsTheDocumentWithWhatWasRead) {
+  start_document(shell_, "cat << EOF");
+  type_body_line(shell_, "one");
+  shell_.press_ctrl_d();
+  EXPECT_EQ(shell_.wait_for_prompt(), "one\r\n" + shell_.prompt());
+  EXPECT_EQ(shell_.type_line("echo $?"), "0\n");
+}
+
+TEST_F(Heredoc, DelimiterEndedByCtrlDEndsTheDocument) {
+  start_document(shell_, "cat << EOF");
+  type_body_line(shell_, "one");
+  // The first Ctrl-D hands over the typed text, the second ends the input.
+  shell_.type("EOF");
+  shell_.press_ctrl_d();
+  shell_.wait_for("EOF");
+  shell_.press_ctrl_d();
+  EXPECT_EQ(shell_.wait_for_prompt(), "one\r\n" + shell_.prompt());
+}
+
+TEST(HeredocSize, ABodyLargerThanAPipeDoesNotBlock) {
+  const std::string value(100000, 'v');
+  t_shell_session shell({environment_with({"V=" + value}), {}});
+  start_document(shell, "cat << EOF | wc -c");
+  constexpr int kLines = 12;
+  for (int i = 0; i < kLines; ++i) type_body_line(shell, "$V");
+  EXPECT_EQ(end_document(shell, "EOF"), std::to_string(kLines * (value.size() + 1)) + "\r\n");
+}
+
+}  // namespace
+}  // namespace vorn_e2e

@@ -1,0 +1,77 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+
+#include <string>
+
+#include "line_check.h"
+#include "shell_session.h"
+
+namespace vorn_e2e {
+namespace {
+
+// A program that says when it runs, so that a key pressed after that reaches it.
+const char kLongChild[] = "sh -c 'echo started; exec sleep 100'";
+
+void start_long_child(t_shell_session &shell, const std::string &line = kLongChild) {
+  shell.type(line + "\n");
+  shell.wait_for("started\r\n");
+}
+
+// Pressed again and again, each key ends the program it meets.
+TEST(ChildSignals, CtrlCEndsTheProgramWithANewline) {
+  t_shell_session shell;
+  for (int round = 0; round < 3; ++round) {
+    start_long_child(shell);
+    shell.press_ctrl_c();
+    EXPECT_EQ(shell.wait_for_prompt(), "^C\r\n" + shell.prompt());
+    EXPECT_EQ(shell.type_line("echo $?"), "130\n");
+  }
+  EXPECT_EQ(shell.error_output(), "");
+}
+
+TEST(ChildSignals, CtrlBackslashEndsTheProgramWithQuit) {
+  t_shell_session shell;
+  for (int round = 0; round < 2; ++round) {
+    start_long_child(shell);
+    shell.press_ctrl_backslash();
+    EXPECT_EQ(shell.wait_for_prompt(), "^\\Quit (core dumped)\r\n" + shell.prompt());
+    EXPECT_EQ(shell.type_line("echo $?"), "130\n");
+  }
+}
+
+// Every program of the pipeline ends: the ones before the last take the terminal's signal.
+TEST(ChildSignals, CtrlCEndsAWholePipeline) {
+  t_shell_session shell;
+  start_long_child(shell, std::string("sleep 100 | sleep 100 | ") + kLongChild);
+  shell.press_ctrl_c();
+  EXPECT_EQ(shell.wait_for_prompt(), "^C\r\n" + shell.prompt());
+  EXPECT_EQ(shell.type_line("echo $?"), "130\n");
+}
+
+struct t_kill_case {
+  int signal;
+  int status;
+};
+
+void PrintTo(const t_kill_case &c, std::ostream *os) {
+  *os << "signal " << c.signal;
+}
+
+class ChildKilled : public testing::TestWithParam<t_kill_case> {};
+
+TEST_P(ChildKilled, RecordsTheSignalsStatus) {
+  t_shell_session shell;
+  start_long_child(shell, "sh -c 'echo $$ > pid; echo started; exec sleep 100'");
+  const std::optional<std::string> pid = file_text(shell.directory() / "pid");
+  ASSERT_TRUE(pid);
+  ASSERT_EQ(kill(std::stoi(*pid), GetParam().signal), 0);
+  EXPECT_EQ(shell.wait_for_prompt(), shell.prompt());
+  EXPECT_EQ(shell.type_line("echo $?"), std::to_string(GetParam().status) + "\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(Signals, ChildKilled,
+                         testing::Values(t_kill_case{SIGKILL, 131}, t_kill_case{SIGTERM, 130},
+                                         t_kill_case{SIGINT, 130}));
+
+}  // namespace
+}  // namespace vorn_e2e

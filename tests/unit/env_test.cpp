@@ -1,0 +1,176 @@
+#include "env/env.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+// The inherited environment as a null-terminated table, the form the shell is given.
+class t_inherited {
+ public:
+  explicit t_inherited(std::vector<std::string> entries) : entries_(std::move(entries)) {
+    for (std::string &entry : entries_) table_.push_back(entry.data());
+    table_.push_back(nullptr);
+  }
+  char **table() { return table_.data(); }
+
+ private:
+  std::vector<std::string> entries_;
+  std::vector<char *> table_;
+};
+
+t_env_store store_of(std::vector<std::string> entries) {
+  t_inherited inherited(std::move(entries));
+  return init_env(inherited.table());
+}
+
+std::vector<std::string> keys_of(const t_env_store &store) {
+  std::vector<std::string> keys;
+  for (const t_env &var : store) keys.push_back(var.key);
+  return keys;
+}
+
+std::string value_of(std::string_view key, const t_env_store &store) {
+  const std::string *value = get_value_by_key(key, store);
+  return value ? *value : "<none>";
+}
+
+TEST(InitEnv, SplitsEachEntryAtItsFirstEquals) {
+  const t_env_store store = store_of({"A=B=C", "E=", "=x", "NOEQ", "P=a b"});
+  ASSERT_EQ(keys_of(store), (std::vector<std::string>{"", "A", "E", "NOEQ", "P"}));
+  EXPECT_EQ(store[0].value, "x");
+  EXPECT_EQ(store[1].value, "B=C");
+  EXPECT_EQ(store[2].value, "");
+  EXPECT_EQ(store[3].value, "");
+  EXPECT_EQ(store[4].value, "a b");
+  for (const t_env &var : store) EXPECT_TRUE(var.original) << var.key;
+}
+
+TEST(InitEnv, SortsBySignedBytes) {
+  const t_env_store store = store_of({"path=1", "b=2", "PATH=3", "\x80x=4", "PATHS=5", "_=6"});
+  EXPECT_EQ(keys_of(store), (std::vector<std::string>{"\x80x", "PATH", "PATHS", "_", "b", "path"}));
+}
+
+TEST(InitEnv, EmptyEnvironment) {
+  t_env_store store = store_of({});
+  EXPECT_TRUE(store.empty());
+  EXPECT_EQ(get_value_by_key("PATH", store), nullptr);
+  EXPECT_TRUE(env_to_strs(store).empty());
+  EXPECT_EQ(create_value_by_key("A", "1", store), 0);
+  EXPECT_EQ(env_to_strs(store), (std::vector<std::string>{"A=1"}));
+}
+
+TEST(InitEnv, LaterDuplicateStandsFirstAndIsTheOneFound) {
+  t_env_store store = store_of({"X=first", "A=a", "X=second", "Z=z", "X=third"});
+  ASSERT_EQ(keys_of(store), (std::vector<std::string>{"A", "X", "X", "X", "Z"}));
+  EXPECT_EQ(store[1].value, "third");
+  EXPECT_EQ(store[2].value, "second");
+  EXPECT_EQ(store[3].value, "first");
+  EXPECT_EQ(value_of("X", store), "third");
+
+  EXPECT_EQ(set_value_by_key("X", "changed", store), 0);
+  EXPECT_EQ(store[1].value, "changed");
+  EXPECT_EQ(store[2].value, "second");
+
+  EXPECT_EQ(delete_by_key("X", store), 0);
+  EXPECT_EQ(value_of("X", store), "second");
+  EXPECT_EQ(delete_by_key("X", store), 0);
+  EXPECT_EQ(value_of("X", store), "first");
+  EXPECT_EQ(delete_by_key("X", store), 0);
+  EXPECT_EQ(delete_by_key("X", store), 1);
+  EXPECT_EQ(keys_of(store), (std::vector<std::string>{"A", "Z"}));
+}
+
+TEST(AddSort, InsertsBeforeTheFirstNameNotSmaller) {
+  t_env_store store = store_of({"M=m", "C=c"});
+  add_sort(store, t_env{"A", "first", false});
+  add_sort(store, t_env{"Z", "last", false});
+  add_sort(store, t_env{"M", "new", false});
+  add_sort(store, t_env{"D", "d", false});
+  EXPECT_EQ(keys_of(store), (std::vector<std::string>{"A", "C", "D", "M", "M", "Z"}));
+  EXPECT_EQ(store[3].value, "new");
+  EXPECT_EQ(value_of("M", store), "new");
+}
+
+TEST(GetValueByKey, NoneForUnknownNamesAndNamesWithoutValue) {
+  t_env_store store = store_of({"PATH=/bin", "EMPTY="});
+  add_sort(store, t_env{"BARE", std::nullopt, false});
+  EXPECT_EQ(value_of("PATH", store), "/bin");
+  EXPECT_EQ(value_of("EMPTY", store), "");
+  EXPECT_EQ(get_value_by_key("BARE", store), nullptr);
+  EXPECT_EQ(get_value_by_key("path", store), nullptr);
+  EXPECT_EQ(get_value_by_key("PAT", store), nullptr);
+  EXPECT_EQ(get_value_by_key("PATHX", store), nullptr);
+  EXPECT_EQ(get_value_by_key("", store), nullptr);
+}
+
+TEST(SetValueByKey, OnlyExistingNames) {
+  t_env_store store = store_of({"A=1"});
+  EXPECT_EQ(set_value_by_key("B", "2", store), 1);
+  EXPECT_EQ(keys_of(store), (std::vector<std::string>{"A"}));
+  EXPECT_EQ(set_value_by_key("A", std::nullopt, store), 0);
+  EXPECT_EQ(get_value_by_key("A", store), nullptr);
+  EXPECT_TRUE(store[0].original);
+}
+
+TEST(CreateValueByKey, KeepsTheFlagOnReplacementAndClearsItOnCreation) {
+  t_env_store store = store_of({"HOME=/root", "USER=me"});
+  EXPECT_EQ(create_value_by_key("HOME", "/home/other", store), 0);
+  EXPECT_EQ(create_value_by_key("NEW", std::nullopt, store), 0);
+  EXPECT_EQ(delete_by_key("USER", store), 0);
+  EXPECT_EQ(create_value_by_key("USER", "again", store), 0);
+  ASSERT_EQ(keys_of(store), (std::vector<std::string>{"HOME", "NEW", "USER"}));
+  EXPECT_EQ(store[0].value, "/home/other");
+  EXPECT_TRUE(store[0].original);
+  EXPECT_FALSE(store[1].value);
+  EXPECT_FALSE(store[1].original);
+  EXPECT_EQ(store[2].value, "again");
+  EXPECT_FALSE(store[2].original);
+}
+
+TEST(DeleteByKey, FirstMiddleAndLast) {
+  t_env_store store = store_of({"A=1", "B=2", "C=3", "D=4"});
+  EXPECT_EQ(delete_by_key("A", store), 0);
+  EXPECT_EQ(delete_by_key("D", store), 0);
+  EXPECT_EQ(delete_by_key("b", store), 1);
+  EXPECT_EQ(keys_of(store), (std::vector<std::string>{"B", "C"}));
+  EXPECT_EQ(delete_by_key("B", store), 0);
+  EXPECT_EQ(delete_by_key("C", store), 0);
+  EXPECT_TRUE(store.empty());
+  EXPECT_EQ(delete_by_key("C", store), 1);
+}
+
+TEST(EnvToStrs, StoreOrderAndNoEntryForANameWithoutValue) {
+  t_env_store store = store_of({"Z=z", "A=a=b", "E="});
+  create_value_by_key("M", "m", store);
+  create_value_by_key("BARE", std::nullopt, store);
+  EXPECT_EQ(env_to_strs(store), (std::vector<std::string>{"A=a=b", "E=", "M=m", "Z=z"}));
+}
+
+struct key_case {
+  std::string key;
+  int verdict;
+};
+
+class PossibleKey : public testing::TestWithParam<key_case> {};
+
+TEST_P(PossibleKey, Verdict) {
+  EXPECT_EQ(possible_key(GetParam().key), GetParam().verdict);
+}
+
+INSTANTIATE_TEST_SUITE_P(Names, PossibleKey,
+                         testing::Values(key_case{"PATH", 1}, key_case{"_", 1}, key_case{"a1", 1},
+                                         key_case{"_9", 1}, key_case{"Ab_Z09", 1},
+                                         key_case{"1a", 0}, key_case{"9", 0}, key_case{"A+", 2},
+                                         key_case{"+", 2}, key_case{"a_1+", 2}, key_case{"1+", 0},
+                                         key_case{"A+B", 0}, key_case{"A++", 0}, key_case{"A-B", 0},
+                                         key_case{"A=", 0}, key_case{"", 0},
+                                         key_case{"\xc3\xa9", 0}, key_case{"a\xff", 0},
+                                         key_case{"\x80"
+                                                  "a",
+                                                  0},
+                                         key_case{"a b", 0}, key_case{"a$", 0}));
+
+}  // namespace

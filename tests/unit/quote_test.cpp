@@ -1,0 +1,116 @@
+#include "utils/quote.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+namespace {
+
+struct quote_state_case {
+  std::string text;
+  std::vector<int> states;  // one per position, then the end position
+};
+
+class QuoteState : public testing::TestWithParam<quote_state_case> {};
+
+TEST_P(QuoteState, EveryPositionAndTheEnd) {
+  const auto &[text, states] = GetParam();
+  ASSERT_EQ(states.size(), text.size() + 1);
+  for (std::size_t n = 0; n <= text.size(); ++n) {
+    EXPECT_EQ(kw_is_in_quote(text, n), states[n]) << "position " << n;
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, QuoteState,
+    testing::Values(quote_state_case{"a'b c'd", {0, 0, 1, 1, 1, 0, 0, 0}},
+                    quote_state_case{"x\"y'z\"w", {0, 0, 2, 2, 2, 0, 0, 0}},
+                    quote_state_case{"'a\"b'c", {0, 1, 1, 1, 0, 0, 0}},
+                    quote_state_case{"''", {0, 0, 0}},
+                    quote_state_case{"a'b'c'd'e", {0, 0, 1, 0, 0, 0, 1, 0, 0, 0}},
+                    quote_state_case{"\"'\"'\"'", {0, 2, 0, 0, 1, 0, 0}},
+                    quote_state_case{"ab'cd", {0, 0, 0, 1, 1, 1}},
+                    quote_state_case{"ab\"cd", {0, 0, 0, 2, 2, 2}}, quote_state_case{"", {0}},
+                    quote_state_case{"'", {0, 1}}, quote_state_case{"a\\'b'", {0, 0, 0, 1, 0, 0}}));
+
+TEST(QuoteWalk, GivesTheSameStatesAsTheWalkFromTheStart) {
+  const std::string text = "x'a\"b' \"c'd\" 'e";
+  t_quote_walk walk;
+  for (std::size_t n = 0; n < text.size(); ++n) {
+    EXPECT_EQ(walk.next(text[n]), kw_is_in_quote(text, n)) << "position " << n;
+  }
+  EXPECT_EQ(walk.open(), kw_is_in_quote(text, text.size()));
+  EXPECT_EQ(walk.open(), 1);
+}
+
+struct split_case {
+  std::string text;
+  char separator;
+  std::vector<std::string> pieces;
+};
+
+class SplitQuoted : public testing::TestWithParam<split_case> {};
+
+TEST_P(SplitQuoted, Pieces) {
+  const auto &[text, separator, pieces] = GetParam();
+  EXPECT_EQ(kw_split_quoted(text, separator), pieces);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, SplitQuoted,
+    testing::Values(split_case{"ls -l | wc", '|', {"ls -l ", " wc"}},
+                    split_case{"ls -l | wc", ' ', {"ls", "-l", "|", "wc"}},
+                    split_case{"  a  b  ", ' ', {"a", "b"}},
+                    split_case{"echo 'a b' c", ' ', {"echo", "'a b'", "c"}},
+                    split_case{"echo \"a | b\" | c", '|', {"echo \"a | b\" ", " c"}},
+                    split_case{"a '' b", ' ', {"a", "''", "b"}},
+                    split_case{"x'y z'w v", ' ', {"x'y z'w", "v"}},
+                    split_case{"a||b", '|', {"a", "b"}}, split_case{"", ' ', {}},
+                    split_case{"   ", ' ', {}}, split_case{"|||", '|', {}},
+                    split_case{"a 'b c d", ' ', {"a", "'b c d"}},
+                    split_case{"a\"|\"'|'|b", '|', {"a\"|\"'|'", "b"}},
+                    split_case{"a\tb c", ' ', {"a\tb", "c"}}));
+
+struct removal_case {
+  std::string text;
+  std::string unquoted;
+};
+
+class QuoteRemover : public testing::TestWithParam<removal_case> {};
+
+TEST_P(QuoteRemover, InPlace) {
+  std::string text = GetParam().text;
+  kw_quote_remover(text);
+  EXPECT_EQ(text, GetParam().unquoted);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, QuoteRemover,
+    testing::Values(removal_case{"'abc'", "abc"}, removal_case{"a'b'c", "abc"},
+                    removal_case{"'a\"b'", "a\"b"}, removal_case{"\"a'b\"", "a'b"},
+                    removal_case{"''", ""}, removal_case{"'a'\"b\"", "ab"},
+                    removal_case{"'a''b'", "ab"}, removal_case{"x\"'\"y", "x'y"},
+                    removal_case{"'\"'\"'\"", "\"'"}, removal_case{"a'b", "a'b"},
+                    removal_case{"'x'y'z", "xy'z"}, removal_case{"\"a\"'b", "a'b"},
+                    removal_case{"'a'\"b'c", "a\"b'c"}, removal_case{"plain", "plain"},
+                    removal_case{"", ""}));
+
+struct emptiness_case {
+  std::string text;
+  bool empty;
+};
+
+class StrIsEmpty : public testing::TestWithParam<emptiness_case> {};
+
+TEST_P(StrIsEmpty, OnlyTheSpaceCounts) {
+  EXPECT_EQ(kw_str_is_empty(GetParam().text), GetParam().empty) << '"' << GetParam().text << '"';
+}
+
+INSTANTIATE_TEST_SUITE_P(Texts, StrIsEmpty,
+                         testing::Values(emptiness_case{"", true}, emptiness_case{"   ", true},
+                                         emptiness_case{"\t", false}, emptiness_case{" a", false},
+                                         emptiness_case{"a ", false},
+                                         emptiness_case{" \n ", false}));
+
+}  // namespace

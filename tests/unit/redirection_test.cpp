@@ -1,0 +1,326 @@
+#include "redirection/redirection.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cmd/cmd.h"
+#include "data/data.h"
+#include "redirection/heredoc.h"
+#include "test_files.h"
+
+namespace {
+
+// What is left to read on fd.
+std::string read_all(int fd) {
+  std::string bytes;
+  char chunk[65536];
+  ssize_t got;
+  while ((got = read(fd, chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<size_t>(got));
+  return bytes;
+}
+
+std::string file_text(const std::string &name) {
+  std::ostringstream bytes;
+  bytes << std::ifstream(name, std::ios::binary).rdbuf();
+  return bytes.str();
+}
+
+struct t_clean_case {
+  std::string piece;
+  std::string kept;
+};
+
+void PrintTo(const t_clean_case &c, std::ostream *os) {
+  *os << '"' << c.piece << '"';
+}
+
+class RemoveRedirection : public testing::TestWithParam<t_clean_case> {};
+
+TEST_P(RemoveRedirection, KeepsOnlyTheCommandsOwnText) {
+  std::string text = GetParam().piece;
+  kw_remove_redirection(text);
+  EXPECT_EQ(text, GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, RemoveRedirection,
+    testing::Values(t_clean_case{"", ""}, t_clean_case{"ls -l", "ls -l"},
+                    t_clean_case{"cat < in > out", "cat  "}, t_clean_case{"< in cat", " cat"},
+                    t_clean_case{" cat << EOF ", " cat  "}, t_clean_case{"x >> log y", "x  y"},
+                    t_clean_case{"cat >", "cat "}, t_clean_case{"cat >>   ", "cat "},
+                    // Quoted operator characters are text, also inside a word.
+                    t_clean_case{"echo '>' x", "echo '>' x"},
+                    t_clean_case{"echo \"a > b\" > f", "echo \"a > b\" "},
+                    t_clean_case{"echo a\">\"b", "echo a\">\"b"},
+                    // A target runs to the next unquoted space, quotes and all.
+                    t_clean_case{"cat > 'a b'c d", "cat  d"},
+                    t_clean_case{"echo a > '>' b", "echo a  b"},
+                    // A target whose quote is never closed takes the rest of the text.
+                    t_clean_case{"cat > 'x y z", "cat "},
+                    // A mixed run ends where the character changes: the rest is its target.
+                    t_clean_case{"ls <> x", "ls  x"}, t_clean_case{"a >< b", "a  b"},
+                    t_clean_case{"a >> > b", "a  b"}, t_clean_case{"echo a>b c", "echo a c"}));
+
+// Each walk starts in a fresh directory holding the files in ("data\n"), old ("old\n") and
+// the directory dir.
+struct t_walk_case {
+  std::vector<std::string> words;
+  int result;
+  std::string error;                         // standard error, exact
+  std::optional<std::string> input;          // read through the input slot; none: slot empty
+  bool output;                               // "X" is then written through the output slot
+  std::map<std::string, std::string> files;  // contents afterwards
+  std::vector<std::string> absent;
+};
+
+void PrintTo(const t_walk_case &c, std::ostream *os) {
+  for (const std::string &word : c.words) *os << '[' << word << ']';
+}
+
+class SetRedirection : public testing::TestWithParam<t_walk_case> {
+ protected:
+  void SetUp() override {
+    std::ofstream("in") << "data\n";
+    std::ofstream("old") << "old\n";
+    std::filesystem::create_directory("dir");
+  }
+
+  t_temp_dir dir_;
+};
+
+TEST_P(SetRedirection, PerformsTheOperatorsLeftToRight) {
+  const t_walk_case &c = GetParam();
+  t_data data;
+  t_cmd cmd;
+  int result;
+  const std::string error = capture(2, [&] { result = kw_set_redirection(data, cmd, c.words); });
+  EXPECT_EQ(result, c.result);
+  EXPECT_EQ(error, c.error);
+  // A failed file records 1; a walk that went through leaves the status alone.
+  EXPECT_EQ(data.exit_code, c.result);
+  if (c.input) {
+    ASSERT_GT(cmd.fd_in.used(), 2);
+    EXPECT_EQ(read_all(cmd.fd_in.used()), *c.input);
+  } else {
+    EXPECT_EQ(cmd.fd_in.used(), -1);
+  }
+  if (c.output) {
+    ASSERT_GT(cmd.fd_out.used(), 2);
+    ASSERT_EQ(write(cmd.fd_out.used(), "X", 1), 1);
+  } else {
+    EXPECT_EQ(cmd.fd_out.used(), -1);
+  }
+  EXPECT_EQ(cmd.fd_in.spare(), -1);
+  EXPECT_EQ(cmd.fd_out.spare(), -1);
+  for (const auto &[name, content] : c.files) EXPECT_EQ(file_text(name), content) << name;
+  for (const std::string &name : c.absent) EXPECT_FALSE(std::filesystem::exists(name)) << name;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Words, SetRedirection,
+    testing::Values(
+        t_walk_case{{}, 0, "", std::nullopt, false, {}, {}},
+        t_walk_case{{"cat"}, 0, "", std::nullopt, false, {}, {}},
+        t_walk_case{{"cat", "<", "in"}, 0, "", "data\n", false, {}, {}},
+        t_walk_case{{"<", "in", "cat"}, 0, "", "data\n", false, {}, {}},
+        t_walk_case{{"cat", ">", "old"}, 0, "", std::nullopt, true, {{"old", "X"}}, {}},
+        t_walk_case{{"cat", ">>", "old"}, 0, "", std::nullopt, true, {{"old", "old\nX"}}, {}},
+        t_walk_case{{"cat", ">>", "new"}, 0, "", std::nullopt, true, {{"new", "X"}}, {}},
+        // The last redirection of a direction is used; every earlier one was performed.
+        t_walk_case{{"echo", "hi", ">", "a", ">", "b"},
+                    0,
+                    "",
+                    std::nullopt,
+                    true,
+                    {{"a", ""}, {"b", "X"}},
+                    {}},
+        t_walk_case{{"cat", "<", "old", "<", "in"}, 0, "", "data\n", false, {}, {}},
+        t_walk_case{{"cat", ">", "old", ">>", "in"},
+                    0,
+                    "",
+                    std::nullopt,
+                    true,
+                    {{"old", ""}, {"in", "data\nX"}},
+                    {}},
+        t_walk_case{{"cat", "<", "in", ">", "out"}, 0, "", "data\n", true, {{"out", "X"}}, {}},
+        // A failure stops the walk: later files are not touched, earlier ones were.
+        t_walk_case{{"cat", "<", "missing", ">", "out"},
+                    1,
+                    "vorn: missing: No such file or directory\n",
+                    std::nullopt,
+                    false,
+                    {},
+                    {"out"}},
+        t_walk_case{{"cat", ">", "out", "<", "missing"},
+                    1,
+                    "vorn: missing: No such file or directory\n",
+                    std::nullopt,
+                    true,
+                    {{"out", "X"}},
+                    {}},
+        t_walk_case{
+            {"cat", "<", "dir"}, 1, "vorn: dir: Permission denied\n", std::nullopt, false, {}, {}},
+        t_walk_case{
+            {"cat", ">", "dir"}, 1, "vorn: dir: Permission denied\n", std::nullopt, false, {}, {}},
+        t_walk_case{
+            {"cat", ">>", "dir"}, 1, "vorn: dir: Permission denied\n", std::nullopt, false, {}, {}},
+        t_walk_case{{"cat", ">", "no/f"},
+                    1,
+                    "vorn: no/f: Permission denied\n",
+                    std::nullopt,
+                    false,
+                    {},
+                    {}},
+        t_walk_case{{"cat", "<", "\"missing file\""},
+                    1,
+                    "vorn: missing file: No such file or directory\n",
+                    std::nullopt,
+                    false,
+                    {},
+                    {}},
+        // Targets lose their quotes; quoted words are never operators.
+        t_walk_case{{"cat", ">", "\"a b\""}, 0, "", std::nullopt, true, {{"a b", "X"}}, {}},
+        t_walk_case{{"echo", "a", ">", "'>'", "b"}, 0, "", std::nullopt, true, {{">", "X"}}, {"b"}},
+        t_walk_case{{"cat", "'>'", "f"}, 0, "", std::nullopt, false, {}, {"f"}},
+        t_walk_case{{"cat", "\">>\"", "f"}, 0, "", std::nullopt, false, {}, {"f"}},
+        // Only exact operators count.
+        t_walk_case{{"cat", "<>", "f"}, 0, "", std::nullopt, false, {}, {"f"}},
+        t_walk_case{{"cat", ">f"}, 0, "", std::nullopt, false, {}, {"f"}},
+        // An operator with no word after it has no target.
+        t_walk_case{{"cat", ">"}, 0, "", std::nullopt, false, {}, {}},
+        // An unquoted target that is an operator is one again in the next step.
+        t_walk_case{
+            {"x", ">", ">", "out"}, 0, "", std::nullopt, true, {{">", ""}, {"out", "X"}}, {}}));
+
+// Standard input holds what a user would type, for the fixture's life.
+class t_typed_input {
+ public:
+  explicit t_typed_input(const std::string &typed) : saved_(dup(0)) {
+    EXPECT_EQ(write(file_.fd(), typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
+    lseek(file_.fd(), 0, SEEK_SET);
+    dup2(file_.fd(), 0);
+  }
+  t_typed_input(const t_typed_input &) = delete;
+  t_typed_input &operator=(const t_typed_input &) = delete;
+  ~t_typed_input() {
+    dup2(saved_, 0);
+    close(saved_);
+  }
+
+ private:
+  t_memory_file file_;
+  int saved_;
+};
+
+class Heredoc : public testing::Test {
+ protected:
+  Heredoc() {
+    add_sort(data_.env, t_env{"V", "value", false});
+    add_sort(data_.env, t_env{"W", "EOF", false});
+  }
+
+  // Reads the document for stop, then a second one that runs to the end of input, and gives
+  // both bodies and what was written on standard output.
+  struct t_documents {
+    std::optional<std::string> first;
+    std::optional<std::string> rest;
+    std::string prompts;
+  };
+  t_documents read_documents(const std::string &typed, const std::string &stop) {
+    const t_typed_input in(typed);
+    t_documents documents;
+    documents.prompts = capture(1, [&] {
+      documents.first = read_document(stop);
+      documents.rest = read_document("\x01 never typed");
+    });
+    return documents;
+  }
+
+  std::optional<std::string> read_document(const std::string &stop) {
+    const int fd = kw_heredoc(data_, stop);
+    EXPECT_EQ(*kw_get_heredoc(), -1);
+    if (fd == -2) return std::nullopt;
+    EXPECT_EQ(fcntl(fd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+    std::string body = read_all(fd);
+    close(fd);
+    return body;
+  }
+
+  t_data data_;
+};
+
+struct t_heredoc_case {
+  std::string typed;
+  std::string stop;
+  std::string first;
+  std::string rest;
+  std::string prompts;
+};
+
+void PrintTo(const t_heredoc_case &c, std::ostream *os) {
+  *os << testing::PrintToString(c.typed) << " up to " << testing::PrintToString(c.stop);
+}
+
+class HeredocCases : public Heredoc, public testing::WithParamInterface<t_heredoc_case> {};
+
+TEST_P(HeredocCases, ReadsUpToTheDelimiter) {
+  const t_heredoc_case &c = GetParam();
+  const t_documents documents = read_documents(c.typed, c.stop);
+  EXPECT_EQ(documents.first, c.first);
+  EXPECT_EQ(documents.rest, c.rest);
+  EXPECT_EQ(documents.prompts, c.prompts);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Typed, HeredocCases,
+    testing::Values(t_heredoc_case{"one\n$V\nEOF\n", "EOF", "one\nvalue\n", "", "> > > > "},
+                    t_heredoc_case{"", "EOF", "", "", "> > "},
+                    t_heredoc_case{"EOF\n", "EOF", "", "", "> > "},
+                    // Lines read past the delimiter are the next document's.
+                    t_heredoc_case{"a\nA\nb\nc\n", "A", "a\n", "b\nc\n", "> > > > > "},
+                    // The delimiter is compared before expansion.
+                    t_heredoc_case{"$W\nEOF\n", "EOF", "EOF\n", "", "> > > "},
+                    t_heredoc_case{"x $V\n$V\n", "value", "x value\nvalue\n", "", "> > > > "},
+                    // An empty delimiter ends the document at the first empty line.
+                    t_heredoc_case{"x\n\ny\n", "", "x\n", "y\n", "> > > > "},
+                    // A line cut off by the end of input keeps all of its characters.
+                    t_heredoc_case{"a\nEOF", "EOF", "a\n", "", "> > > "},
+                    t_heredoc_case{"a\nEO", "EOF", "a\nEO\n", "", "> > > > "},
+                    // Only the newline is removed, never another character.
+                    t_heredoc_case{"EOF \n EOF\nEOF\n", "EOF", "EOF \n EOF\n", "", "> > > > "}));
+
+TEST_F(Heredoc, StoresABodyLargerThanAnyPipe) {
+  std::string typed;
+  for (int i = 0; i < 40000; ++i) typed += std::string(39, static_cast<char>('a' + i % 26)) + "\n";
+  typed += "EOF\n";
+  const t_typed_input in(typed);
+  std::optional<std::string> body;
+  capture(1, [&] { body = read_document("EOF"); });
+  EXPECT_EQ(body, typed.substr(0, typed.size() - 4));
+}
+
+TEST_F(Heredoc, LeavesNoDescriptorBehind) {
+  const auto count_fds = [] {
+    return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),
+                         std::filesystem::directory_iterator());
+  };
+  const t_typed_input in("a\nEOF\n");
+  const auto before = count_fds();
+  int fd = -1;
+  capture(1, [&] { fd = kw_heredoc(data_, "EOF"); });
+  ASSERT_GT(fd, 2);
+  EXPECT_EQ(count_fds(), before + 1);
+  close(fd);
+}
+
+}  // namespace
