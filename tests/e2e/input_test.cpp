@@ -77,6 +77,21 @@ INSTANTIATE_TEST_SUITE_P(
                       2}),
     [](const testing::TestParamInfo<t_script_case> &info) { return info.param.name; });
 
+// The shell reads no further than the line it runs, so a program it starts gets what follows.
+TEST(ScriptInputShared, AProgramReadsTheLinesAfterItsOwn) {
+  t_temp_dir place;
+  const std::string prompt = place.path().string() + "$ ";
+  const std::string read_one = "sh -c 'read x; echo got $x'";
+  for (t_input_kind kind : {t_input_kind::file, t_input_kind::pipe}) {
+    t_script_result result = run_script(read_one + "\nhello\necho after\ncat\nrest 1\nrest 2\n",
+                                        kind, {.directory = place.path()});
+    EXPECT_EQ(result.out, prompt + read_one + "\ngot hello\n" + prompt + "echo after\nafter\n" +
+                              prompt + "cat\nrest 1\nrest 2\n" + prompt + "exit\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+  }
+}
+
 TEST(ScriptInputPrompt, EchoesPromptAndLineOnStandardOutput) {
   t_temp_dir place;
   for (t_input_kind kind : {t_input_kind::file, t_input_kind::pipe}) {
