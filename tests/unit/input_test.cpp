@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cstdlib>
+#include <filesystem>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -19,9 +20,9 @@ class t_input_source {
  public:
   t_input_source(t_source source, const std::string &content) {
     if (source == t_source::file) {
-      char path[] = "/tmp/vorn-input-XXXXXX";
-      fd_ = mkstemp(path);
-      unlink(path);
+      std::string path = (std::filesystem::temp_directory_path() / "vorn-input-XXXXXX").string();
+      fd_ = mkstemp(path.data());
+      unlink(path.c_str());
       write_all(fd_, content);
       lseek(fd_, 0, SEEK_SET);
       return;
