@@ -1,6 +1,8 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <cstdio>
 #include <filesystem>
 #include <string>
 
@@ -32,10 +34,21 @@ INSTANTIATE_TEST_SUITE_P(
         // A program that cannot be started.
         t_line_case{"./dir", "", "vorn: permission denied: ./dir\n", 126, {}, {"mkdir dir"}},
         t_line_case{
-            "./dir | echo x", "x\n", "vorn: permission denied: ./dir\n", 126, {}, {"mkdir dir"}},
-        // Programs start with default signal dispositions and nothing blocked.
-        t_line_case{"grep -E '^Sig(Blk|Ign)' /proc/self/status",
-                    "SigBlk:\t0000000000000000\nSigIgn:\t0000000000000000\n", "", 0}));
+            "./dir | echo x", "x\n", "vorn: permission denied: ./dir\n", 126, {}, {"mkdir dir"}}));
+
+// The signals the shell handles or ignores for itself start at their defaults in a program,
+// with nothing blocked. Others may come ignored from whatever started the shell.
+TEST(PipelineSignals, ProgramsStartWithTheShellsSignalsAtTheirDefaults) {
+  t_shell_session shell;
+  const std::string out = shell.type_line("grep -E '^Sig(Blk|Ign)' /proc/self/status");
+  unsigned long long blocked = ~0ull;
+  unsigned long long ignored = ~0ull;
+  ASSERT_EQ(std::sscanf(out.c_str(), "SigBlk:\t%llx\nSigIgn:\t%llx\n", &blocked, &ignored), 2)
+      << out;
+  EXPECT_EQ(blocked, 0u);
+  const auto bit = [](int signal) { return 1ull << (signal - 1); };
+  EXPECT_EQ(ignored & (bit(SIGINT) | bit(SIGQUIT) | bit(SIGPIPE)), 0u);
+}
 
 TEST(PipelineBuiltin, ChangesTheDirectoryForTheNextCommand) {
   t_shell_session shell;
