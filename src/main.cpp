@@ -107,6 +107,9 @@ int kw_vorn(t_data &data, std::string_view line) {
     data.cmds.clear();
   } catch (const std::bad_alloc &) {
     kw_eprintf("vorn: malloc failed\n");
+    // Nothing of the dropped line may reach the next one; what it started is waited for.
+    kw_cmds_waiter(data);
+    data.cmds.clear();
   }
   return 0;
 }

@@ -8,35 +8,33 @@
 
 namespace {
 
-bool kw_file_is_usable(t_data &data, const std::string &name, t_file_use use);
 int kw_flags_of(t_file_use use);
 bool kw_refuse(t_data &data, const char *format, const std::string &name);
 
 }  // namespace
 
+// Opens the file as it will be used and makes one zero-length transfer on it: a directory
+// opens for reading but cannot be read. The descriptor that passed is the one kept, so a file
+// is opened once (a FIFO is not waited on twice).
 std::optional<int> kw_open_redirection_file(t_data &data, const std::string &name, t_file_use use) {
-  if (!kw_file_is_usable(data, name, use)) return std::nullopt;
-  return open(name.c_str(), kw_flags_of(use), 0644);
+  const bool input = use == t_file_use::input;
+  const int fd = open(name.c_str(), kw_flags_of(use), 0644);
+  if (fd == -1) {
+    kw_refuse(data,
+              input ? "vorn: %s: No such file or directory\n" : "vorn: %s: Permission denied\n",
+              name);
+    return std::nullopt;
+  }
+  char byte = 0;
+  if ((input ? read(fd, &byte, 0) : write(fd, &byte, 0)) == -1) {
+    close(fd);
+    kw_refuse(data, "vorn: %s: Permission denied\n", name);
+    return std::nullopt;
+  }
+  return fd;
 }
 
 namespace {
-
-// Opens the file as it will be used, makes one zero-length transfer and closes it again: a
-// directory opens for reading but cannot be read.
-bool kw_file_is_usable(t_data &data, const std::string &name, t_file_use use) {
-  const bool input = use == t_file_use::input;
-  const int probe = open(name.c_str(), kw_flags_of(use), 0644);
-  if (probe == -1) {
-    return kw_refuse(
-        data, input ? "vorn: %s: No such file or directory\n" : "vorn: %s: Permission denied\n",
-        name);
-  }
-  char byte = 0;
-  const ssize_t moved = input ? read(probe, &byte, 0) : write(probe, &byte, 0);
-  close(probe);
-  if (moved == -1) return kw_refuse(data, "vorn: %s: Permission denied\n", name);
-  return true;
-}
 
 int kw_flags_of(t_file_use use) {
   constexpr int kFlags[] = {

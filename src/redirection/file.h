@@ -8,6 +8,6 @@ struct t_data;
 
 enum class t_file_use { input, truncate, append };
 
-// Checks that name can be used so (after the message, with exit_code 1, it cannot: none),
-// then opens it close-on-exec. The descriptor is -1 when only that second open fails.
+// Opens name close-on-exec for that use; none after the message, with exit_code 1, when it
+// cannot be opened or used.
 std::optional<int> kw_open_redirection_file(t_data &data, const std::string &name, t_file_use use);

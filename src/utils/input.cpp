@@ -7,8 +7,10 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 // clang-format off: Readline's header uses FILE without including <cstdio>.
+#include <readline/history.h>
 #include <readline/readline.h>
 // clang-format on
 
@@ -16,11 +18,16 @@ namespace {
 
 int read_for_readline(FILE *stream);
 int input_available_for_readline();
+void drop_undo_list();
 
 }  // namespace
 
 void kw_input_setup() {
   if (isatty(0)) return;
+  // Readline's own handlers only restore a terminal's state; off a terminal they would cost
+  // eighteen sigaction calls a line. The shell's handlers stay installed.
+  rl_catch_signals = 0;
+  rl_catch_sigwinch = 0;
   rl_getc_function = read_for_readline;
   rl_input_available_hook = input_available_for_readline;
 }
@@ -77,6 +84,7 @@ int read_for_readline(FILE *) {
     rl_check_signals();
     unsigned char byte;
     int got = standard_input().next(byte);
+    if (got == 1 && (byte == '\n' || byte == '\r')) drop_undo_list();
     if (got == 1) return byte;
     if (got == 0) return EOF;
     int pending = rl_pending_signal();
@@ -90,6 +98,18 @@ int input_available_for_readline() {
   int timeout_us = rl_set_keyboard_input_timeout(0);
   rl_set_keyboard_input_timeout(timeout_us);
   return standard_input().available(timeout_us);
+}
+
+// Readline releases a finished line's undo list by searching the whole history for entries that
+// point at it, which makes a script of n lines cost n squared. A line typed at the end of the
+// history is pointed at by no entry, so its list is released here, before that search.
+void drop_undo_list() {
+  if (current_history() != nullptr) return;
+  while (UNDO_LIST *entry = rl_undo_list) {
+    rl_undo_list = entry->next;
+    std::free(entry->text);
+    std::free(entry);
+  }
 }
 
 }  // namespace

@@ -4,6 +4,7 @@
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
+#include <termios.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -226,7 +227,7 @@ void t_shell_session::start(const std::vector<std::string> &environment) {
 std::string t_shell_session::type_line(std::string_view line) {
   type(std::string(line) + "\n");
   wait_for("\n");
-  std::string answer = wait_for(prompt_);
+  std::string answer = wait_for_prompt();
   answer.resize(answer.size() - prompt_.size());
   return without_carriage_returns(answer);
 }
@@ -262,6 +263,20 @@ std::string t_shell_session::wait_for(std::string_view text) {
   }
 }
 
+std::string t_shell_session::wait_for_prompt() {
+  std::string seen = wait_for(prompt_);
+  wait_for_line_editor();
+  return seen;
+}
+
+void t_shell_session::wait_for_line_editor() {
+  auto deadline = t_clock::now() + kWaitBound;
+  while (in_line_mode()) {
+    if (t_clock::now() >= deadline) time_out("the line editor to take the keyboard");
+    pump(kTickMs);
+  }
+}
+
 int t_shell_session::wait_exit() {
   auto deadline = t_clock::now() + kWaitBound;
   while (!exited_) {
@@ -286,6 +301,12 @@ std::string t_shell_session::output() {
 
 std::string t_shell_session::error_output() const {
   return read_file(stderr_path_);
+}
+
+// The terminal's settings, as the shell set them, are seen through the master side too.
+bool t_shell_session::in_line_mode() const {
+  termios settings = {};
+  return tcgetattr(master_, &settings) == 0 && (settings.c_lflag & ICANON) != 0;
 }
 
 // Reads what the terminal has within timeout_ms; false once the terminal is closed.

@@ -67,7 +67,13 @@ class t_shell_session {
   // Waits until text appears in the terminal output after the cursor, moves the cursor just past
   // it and gives the output from the old cursor to there, text included (raw bytes).
   std::string wait_for(std::string_view text);
-  std::string wait_for_prompt() { return wait_for(prompt_); }
+  // Waits for the prompt, then for the line editor to have the keyboard.
+  std::string wait_for_prompt();
+  // Waits until the terminal is out of line mode, as the line editor sets it. Around a signal
+  // handler it goes back to line mode for a moment: what the handler prints shows up before the
+  // editor takes the keyboard again, and a key pressed in between goes to the terminal's line
+  // discipline instead.
+  void wait_for_line_editor();
   // Waits for the shell to end and gives its exit status; a shell killed by a signal fails the
   // test.
   int wait_exit();
@@ -80,6 +86,7 @@ class t_shell_session {
  private:
   void start(const std::vector<std::string> &environment);
   bool pump(int timeout_ms);
+  bool in_line_mode() const;
   [[noreturn]] void time_out(std::string_view waiting_for);
 
   std::optional<t_temp_dir> own_directory_;
