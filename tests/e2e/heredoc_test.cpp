@@ -104,6 +104,20 @@ TEST_F(Heredoc, CtrlCAtALaterPromptDropsTheCommand) {
   EXPECT_EQ(end_document(shell_, "EOF"), "");
 }
 
+// Ctrl-\ is no interruption: the half-typed line is gone and the document goes on.
+TEST_F(Heredoc, CtrlBackslashLetsTheReadingGoOn) {
+  start_document(shell_, "cat << EOF");
+  type_body_line(shell_, "one");
+  shell_.type("lost");
+  shell_.wait_for("lost");
+  shell_.press_ctrl_backslash();
+  shell_.type("two\n");
+  shell_.wait_for("two\r\n");
+  shell_.wait_for("> ");
+  EXPECT_EQ(end_document(shell_, "EOF"), "one\r\ntwo\r\n");
+  EXPECT_EQ(shell_.type_line("echo $?"), "0\n");
+}
+
 TEST_F(Heredoc, CtrlDEndsTheDocumentWithWhatWasRead) {
   start_document(shell_, "cat << EOF");
   type_body_line(shell_, "one");
