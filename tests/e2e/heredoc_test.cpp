@@ -92,6 +92,16 @@ TEST_F(Heredoc, CtrlCAtTheFirstPromptDropsOnlyThatCommand) {
   EXPECT_EQ(shell_.type_line("echo alive"), "alive\n");
 }
 
+// Only the interrupted command is dropped: the documents of the later ones are still read.
+TEST_F(Heredoc, CtrlCGoesOnWithTheNextDocument) {
+  start_document(shell_, "cat << A | cat << B");
+  shell_.press_ctrl_c();
+  EXPECT_EQ(shell_.wait_for("> "), "^C> ");
+  type_body_line(shell_, "2");
+  EXPECT_EQ(end_document(shell_, "B"), "2\r\n");
+  EXPECT_EQ(shell_.type_line("echo $?"), "0\n");
+}
+
 TEST_F(Heredoc, CtrlCAtALaterPromptDropsTheCommand) {
   start_document(shell_, "cat << EOF");
   type_body_line(shell_, "one");
