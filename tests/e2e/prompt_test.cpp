@@ -103,6 +103,22 @@ TEST(CtrlBackslashSession, AtThePromptDiscardsTheTextOnTheSameLine) {
   EXPECT_EQ(shell.error_output(), "");
 }
 
+// A here-document is not the prompt's line: Ctrl-\ takes nothing from it and reading goes on.
+TEST(CtrlBackslashSession, DuringAHereDocumentTheReadingGoesOn) {
+  t_shell_session shell;
+  shell.type("cat << EOF\n");
+  shell.wait_for("> ");
+  shell.type("one\n");
+  shell.wait_for("> ");
+  shell.press_ctrl_backslash();
+  shell.wait_for("^\\");
+  shell.type("two\n");
+  EXPECT_EQ(shell.wait_for("> "), "two\r\n> ");
+  shell.type("EOF\n");
+  EXPECT_EQ(shell.wait_for_prompt(), "EOF\r\none\r\ntwo\r\n" + shell.prompt());
+  EXPECT_EQ(shell.error_output(), "");
+}
+
 // Each press must leave the shell reading a fresh, empty line, however many came before.
 TEST(CtrlKeysSession, RepeatedPressesKeepTheShellReading) {
   t_shell_session shell;
