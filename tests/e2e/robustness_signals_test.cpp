@@ -1,0 +1,73 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "line_check.h"
+#include "shell_session.h"
+
+namespace vorn_e2e {
+namespace {
+
+// Types a line that reads a here-document and waits for its first "> " (the echoed line may
+// hold "> " itself).
+void start_document(t_shell_session &shell, const std::string &line) {
+  shell.type(line + "\n");
+  shell.wait_for("\n");
+  shell.wait_for("> ");
+}
+
+void type_body_line(t_shell_session &shell, const std::string &line) {
+  shell.type(line + "\n");
+  shell.wait_for(line + "\r\n");
+}
+
+class RepeatedKeys : public testing::Test {
+ protected:
+  // Sets the status to 1, so that a line which leaves it alone shows.
+  RepeatedKeys() { shell_.type_line("false"); }
+
+  t_shell_session shell_;
+};
+
+// Each Ctrl-C ends only the document it meets; the shell then reads the next line as ever.
+TEST_F(RepeatedKeys, CtrlCEndsEveryDocumentItMeets) {
+  for (int round = 0; round < 4; ++round) {
+    start_document(shell_, "cat << EOF > out" + std::to_string(round));
+    if (round % 2 == 1) {
+      type_body_line(shell_, "body");
+      shell_.wait_for("> ");
+    }
+    shell_.press_ctrl_c();
+    EXPECT_EQ(shell_.wait_for_prompt(), "^C" + shell_.prompt());
+    // The redirection after the interrupted document is never performed.
+    EXPECT_EQ(file_text(shell_.directory() / ("out" + std::to_string(round))), std::nullopt);
+  }
+  EXPECT_EQ(shell_.type_line("echo $?"), "1\n");
+  start_document(shell_, "cat << EOF");
+  type_body_line(shell_, "kept");
+  shell_.wait_for("> ");
+  shell_.type("EOF\n");
+  shell_.wait_for("EOF\r\n");
+  EXPECT_EQ(shell_.wait_for_prompt(), "kept\r\n" + shell_.prompt());
+  EXPECT_EQ(shell_.error_output(), "");
+}
+
+// Ctrl-\ does not touch a document being read: the lines before and after it are kept.
+TEST_F(RepeatedKeys, CtrlBackslashLeavesTheDocumentGoingOn) {
+  start_document(shell_, "cat << EOF > out");
+  type_body_line(shell_, "one");
+  for (int press = 0; press < 3; ++press) {
+    shell_.wait_for("> ");
+    shell_.press_ctrl_backslash();
+    type_body_line(shell_, "after" + std::to_string(press));
+  }
+  shell_.type("EOF\n");
+  shell_.wait_for("EOF\r\n");
+  shell_.wait_for_prompt();
+  EXPECT_EQ(file_text(shell_.directory() / "out"), "one\nafter0\nafter1\nafter2\n");
+  EXPECT_EQ(shell_.type_line("echo $?"), "0\n");
+  EXPECT_EQ(shell_.error_output(), "");
+}
+
+}  // namespace
+}  // namespace vorn_e2e
