@@ -69,5 +69,29 @@ TEST_F(RepeatedKeys, CtrlBackslashLeavesTheDocumentGoingOn) {
   EXPECT_EQ(shell_.error_output(), "");
 }
 
+// Keys pressed in a burst while a pipeline runs: the first ends the last program (the others take
+// the terminal's signal), the rest meet the waiter or the prompt. The shell reads on, and the
+// status is the one of the ended program.
+class KeyBurst : public testing::TestWithParam<std::string> {};
+
+TEST_P(KeyBurst, DuringAPipelineLeavesTheShellReading) {
+  t_shell_session shell;
+  shell.type("sleep 100 | sh -c 'echo started; exec sleep 100'\n");
+  shell.wait_for("started\r\n");
+  shell.type(GetParam() + GetParam() + GetParam() + GetParam() + GetParam());
+  // The quotes keep the echoed line from holding what the command prints.
+  shell.type("echo al''ive $?\n");
+  shell.wait_for("alive ");
+  EXPECT_EQ(shell.wait_for("\r\n"), "130\r\n");
+  shell.wait_for_prompt();
+  EXPECT_EQ(shell.type_line("echo still reading"), "still reading\n");
+  EXPECT_EQ(shell.error_output(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyBurst, testing::Values("\x03", "\x1c"),
+                         [](const testing::TestParamInfo<std::string> &info) {
+                           return info.param == "\x03" ? "CtrlC" : "CtrlBackslash";
+                         });
+
 }  // namespace
 }  // namespace vorn_e2e
