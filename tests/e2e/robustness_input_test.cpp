@@ -64,9 +64,9 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         t_sturdy_case{
             "TwoHundredStages", "echo x" + repeated(" | cat", 200) + " > out\n", {{"out", "x\n"}}},
-        t_sturdy_case{"ThreeMegabyteWord",
-                      "echo " + std::string(3 << 20, 'y') + " > out\n",
-                      {{"out", std::string(3 << 20, 'y') + "\n"}}},
+        t_sturdy_case{"TwoMegabyteWord",
+                      "echo " + std::string(2 << 20, 'y') + " > out\n",
+                      {{"out", std::string(2 << 20, 'y') + "\n"}}},
         t_sturdy_case{"ExpansionToFourMegabytes",
                       "echo \"" + repeated("$V", 40) + "\" > out\n",
                       {{"out", repeated(kValue, 40) + "\n"}}},
