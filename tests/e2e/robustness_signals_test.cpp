@@ -8,17 +8,12 @@
 namespace vorn_e2e {
 namespace {
 
-// Types a line that reads a here-document and waits for its first "> " (the echoed line may
-// hold "> " itself).
-void start_document(t_shell_session &shell, const std::string &line) {
-  shell.type(line + "\n");
-  shell.wait_for("\n");
-  shell.wait_for("> ");
-}
-
-void type_body_line(t_shell_session &shell, const std::string &line) {
+// Types a line and waits for its echo, then for the "> " of the document it starts or goes on
+// with.
+void type_for_document(t_shell_session &shell, const std::string &line) {
   shell.type(line + "\n");
   shell.wait_for(line + "\r\n");
+  shell.wait_for("> ");
 }
 
 class RepeatedKeys : public testing::Test {
@@ -32,20 +27,16 @@ class RepeatedKeys : public testing::Test {
 // Each Ctrl-C ends only the document it meets; the shell then reads the next line as ever.
 TEST_F(RepeatedKeys, CtrlCEndsEveryDocumentItMeets) {
   for (int round = 0; round < 4; ++round) {
-    start_document(shell_, "cat << EOF > out" + std::to_string(round));
-    if (round % 2 == 1) {
-      type_body_line(shell_, "body");
-      shell_.wait_for("> ");
-    }
+    type_for_document(shell_, "cat << EOF > out" + std::to_string(round));
+    if (round % 2 == 1) type_for_document(shell_, "body");
     shell_.press_ctrl_c();
     EXPECT_EQ(shell_.wait_for_prompt(), "^C" + shell_.prompt());
     // The redirection after the interrupted document is never performed.
     EXPECT_EQ(file_text(shell_.directory() / ("out" + std::to_string(round))), std::nullopt);
   }
   EXPECT_EQ(shell_.type_line("echo $?"), "1\n");
-  start_document(shell_, "cat << EOF");
-  type_body_line(shell_, "kept");
-  shell_.wait_for("> ");
+  type_for_document(shell_, "cat << EOF");
+  type_for_document(shell_, "kept");
   shell_.type("EOF\n");
   shell_.wait_for("EOF\r\n");
   EXPECT_EQ(shell_.wait_for_prompt(), "kept\r\n" + shell_.prompt());
@@ -54,12 +45,11 @@ TEST_F(RepeatedKeys, CtrlCEndsEveryDocumentItMeets) {
 
 // Ctrl-\ does not touch a document being read: the lines before and after it are kept.
 TEST_F(RepeatedKeys, CtrlBackslashLeavesTheDocumentGoingOn) {
-  start_document(shell_, "cat << EOF > out");
-  type_body_line(shell_, "one");
+  type_for_document(shell_, "cat << EOF > out");
+  type_for_document(shell_, "one");
   for (int press = 0; press < 3; ++press) {
-    shell_.wait_for("> ");
     shell_.press_ctrl_backslash();
-    type_body_line(shell_, "after" + std::to_string(press));
+    type_for_document(shell_, "after" + std::to_string(press));
   }
   shell_.type("EOF\n");
   shell_.wait_for("EOF\r\n");
