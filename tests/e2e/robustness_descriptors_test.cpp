@@ -91,5 +91,39 @@ TEST(DescriptorSession, ALongSessionLeavesTheShellHoldingWhatItStartedWith) {
   EXPECT_EQ(shell.error_output(), errors);
 }
 
+// A shell started without a standard descriptor: a file that a redirection opens must not take
+// that descriptor's place and receive the shell's own prompts, output and messages.
+struct t_closed_case {
+  const char *name;
+  std::string closing;  // how the inner shell is started
+  std::string line;     // typed to the inner shell before it ends with exit 3
+};
+
+void PrintTo(const t_closed_case &c, std::ostream *out) {
+  *out << c.name;
+}
+
+class ClosedStandardDescriptor : public testing::TestWithParam<t_closed_case> {};
+
+TEST_P(ClosedStandardDescriptor, IsNotTakenByARedirection) {
+  t_shell_session shell({environment_with({std::string("VORN=") + VORN_BINARY}), {}});
+  const t_closed_case &c = GetParam();
+  // The inner shell runs in its own directory, so that its prompt, if it shows one, is not the
+  // outer one. It may echo nothing, so everything is typed at once.
+  std::filesystem::create_directory(shell.directory() / "inner");
+  shell.type("sh -c 'cd inner; exec \"$VORN\" " + c.closing + "'\necho x > f\n" + c.line +
+             "\nexit 3\n");
+  shell.wait_for_prompt();
+  EXPECT_EQ(file_text(shell.directory() / "inner" / "f"), "x\n");
+  EXPECT_EQ(shell.type_line("echo $?"), "3\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ClosedStandardDescriptor,
+    testing::Values(t_closed_case{"Output", ">&-", "echo y"},
+                    t_closed_case{"Error", "2>&-", "nosuch"},
+                    t_closed_case{"OutputAndError", ">&- 2>&-", "echo y | nosuch"}),
+    [](const testing::TestParamInfo<t_closed_case> &info) { return info.param.name; });
+
 }  // namespace
 }  // namespace vorn_e2e
