@@ -62,7 +62,8 @@ char *kw_strmerger(size_t arg_len, ...) {
   return merged;
 }
 
-// A copy of at most n bytes of src; an empty src gives null, not an empty string.
+// A copy of at most n bytes of src; an empty src gives null, not an empty string. The block is
+// sized by what is copied, not by n, so that a large n (SIZE_MAX: "the rest") cannot wrap.
 char *kw_strndup(const char *src, size_t n) {
   if (!*src) return nullptr;
   size_t len = 0;

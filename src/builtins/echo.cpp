@@ -7,7 +7,6 @@
 
 namespace {
 
-std::string_view skip_leading_space(std::string_view word);
 bool check_argument(std::string_view word, bool &no_newline);
 
 }  // namespace
@@ -28,12 +27,6 @@ int echo(int out, std::span<const std::string> args) {
 }
 
 namespace {
-
-std::string_view skip_leading_space(std::string_view word) {
-  std::size_t start = 0;
-  while (start < word.size() && kw_isspace(word[start])) ++start;
-  return word.substr(start);
-}
 
 // A run of '-' and 'n' holding at least one 'n' is an option: it asks for no final newline.
 // True when the word is to be printed.

@@ -43,8 +43,8 @@ namespace {
 // White space, one optional sign, decimal digits and nothing after them. The magnitude is
 // bounded by that of an int, so the accumulation stops long before it could overflow.
 t_number read_number(std::string_view word) {
+  word = skip_leading_space(word);
   std::size_t at = 0;
-  while (at < word.size() && kw_isspace(word[at])) ++at;
   bool negative = false;
   bool signed_word = at < word.size() && (word[at] == '+' || word[at] == '-');
   if (signed_word) negative = word[at++] == '-';

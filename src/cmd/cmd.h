@@ -35,7 +35,7 @@ class t_fd_pair {
 struct t_cmd {
   t_fd_pair fd_in;
   t_fd_pair fd_out;
-  pid_t pid = 0;  // 0: never started
+  pid_t pid = 0;  // 0: never started; -1: the start failed
   // Null exactly when the command has no words; for a built-in, its name.
   std::optional<std::string> executable;
   std::vector<std::string> args;

@@ -49,11 +49,12 @@ void kw_quit(int num) {
 namespace {
 
 // Only the most recent child is signalled; the rest of a pipeline gets the terminal's own signal.
+// child_pid stays set until the waiter is done, so a key pressed again while a program outlives
+// the first one reaches it again instead of drawing a prompt nobody reads.
 bool signal_running_child(int num) {
-  t_data &data = kw_get_data();
-  if (data.child_pid <= 1) return false;
-  kill(data.child_pid, num);
-  data.child_pid = 0;
+  const pid_t child = kw_get_data().child_pid;
+  if (child <= 1) return false;
+  kill(child, num);
   return true;
 }
 

@@ -21,6 +21,7 @@ t_env_store init_env(char **env);
 // Inserts var before the first record whose key is not smaller than its own.
 void add_sort(t_env_store &head, t_env var);
 // The value of the first record named key; null when there is none or it has no value.
+// Borrowed: any change to the store may move it, so copy it before changing the store.
 const std::string *get_value_by_key(std::string_view key, const t_env_store &head);
 // Replaces the value of the first record named key: 0, or 1 when there is none.
 int set_value_by_key(std::string_view key, std::optional<std::string> value, t_env_store &head);

@@ -9,7 +9,7 @@
 namespace {
 
 int kw_flags_of(t_file_use use);
-bool kw_refuse(t_data &data, const char *format, const std::string &name);
+void kw_refuse(t_data &data, const char *format, const std::string &name);
 
 }  // namespace
 
@@ -45,10 +45,9 @@ int kw_flags_of(t_file_use use) {
   return kFlags[static_cast<int>(use)];
 }
 
-bool kw_refuse(t_data &data, const char *format, const std::string &name) {
+void kw_refuse(t_data &data, const char *format, const std::string &name) {
   data.exit_code = 1;
   kw_eprintf(format, name.c_str());
-  return false;
 }
 
 }  // namespace

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <memory>
 #include <optional>
+#include <utility>
 
 #include "env/env_fill.h"
 #include "libkwx/gnl/get_next_line.h"
@@ -31,9 +32,26 @@ class t_heredoc_reading {
   bool interrupted() const { return *kw_get_heredoc() == -1; }
 };
 
+// The in-memory file a document is kept in, rather than a pipe: a body of any size is stored
+// without the shell waiting for a reader. Closed unless handed on.
+class t_document_file {
+ public:
+  t_document_file() : fd_(memfd_create("heredoc", MFD_CLOEXEC)) {}
+  t_document_file(const t_document_file &) = delete;
+  t_document_file &operator=(const t_document_file &) = delete;
+  ~t_document_file() {
+    if (fd_ != -1) close(fd_);
+  }
+  bool made() const { return fd_ != -1; }
+  // Writes body and hands on the descriptor, rewound to the start; -2 when that fails.
+  int store(const std::string &body);
+
+ private:
+  int fd_;
+};
+
 std::optional<std::string> kw_read_body(const t_data &data, const std::string &stop);
 std::string kw_without_newline(char *line);
-int kw_store_body(const std::string &body);
 
 }  // namespace
 
@@ -43,9 +61,12 @@ volatile sig_atomic_t *kw_get_heredoc() {
 }
 
 int kw_heredoc(const t_data &data, const std::string &stop) {
+  // Made before anything is read: a document that could not be kept is never asked for.
+  t_document_file file;
+  if (!file.made()) return -2;
   const std::optional<std::string> body = kw_read_body(data, stop);
   if (!body) return -2;
-  return kw_store_body(*body);
+  return file.store(*body);
 }
 
 namespace {
@@ -63,7 +84,7 @@ std::optional<std::string> kw_read_body(const t_data &data, const std::string &s
       return body;
     }
     const std::string line = kw_without_newline(raw);
-    // Compared before expansion: a delimiter is never a variable's value.
+    // Compared before expansion: a line that only expands to the delimiter does not end it.
     if (line == stop) return body;
     body += kw_env_filler(data, line);
     body += '\n';
@@ -79,16 +100,9 @@ std::string kw_without_newline(char *line) {
   return text;
 }
 
-// An in-memory file rather than a pipe: a body of any size is stored without the shell
-// waiting for a reader.
-int kw_store_body(const std::string &body) {
-  const int fd = memfd_create("heredoc", MFD_CLOEXEC);
-  if (fd == -1) return -2;
-  if (!kw_write_all(fd, body) || lseek(fd, 0, SEEK_SET) == -1) {
-    close(fd);
-    return -2;
-  }
-  return fd;
+int t_document_file::store(const std::string &body) {
+  if (!kw_write_all(fd_, body) || lseek(fd_, 0, SEEK_SET) == -1) return -2;
+  return std::exchange(fd_, -1);
 }
 
 }  // namespace

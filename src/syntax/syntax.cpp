@@ -26,9 +26,7 @@ int kw_syntax_verif(t_data &data, std::string_view str) {
 namespace {
 
 int kw_quote_verif(std::string_view str) {
-  t_quote_walk walk;
-  for (char c : str) walk.next(c);
-  if (walk.open() == 0) return 0;
+  if (kw_is_in_quote(str, str.size()) == 0) return 0;
   kw_eprintf("vorn: Quote is not closed\n");
   return 1;
 }

@@ -248,5 +248,42 @@ TEST_F(Variables, UnsetPathLeavesOnlyPaths) {
                           {"/bin/echo still", "still\n"}});
 }
 
+TEST(InheritedTwice, TheLaterStandsFirstUntilUnset) {
+  t_shell_options options;
+  options.environment = {"PATH=/usr/bin:/bin", "D=first", "TERM=dumb", "D=second"};
+  t_shell_session shell(options);
+  expect_answers(shell, {{"echo $D", "second\n"},
+                         {"env", "D=second\nD=first\nPATH=/usr/bin:/bin\nTERM=dumb\n"},
+                         {"unset D", ""},
+                         {"echo $D", "first\n"},
+                         {"unset D", ""},
+                         {"env", "PATH=/usr/bin:/bin\nTERM=dumb\n"}});
+}
+
+// ---- $ references in a typed line
+
+// A name runs to the next "$", "?" or quote, so a space does not end it; what a value brings in
+// is read by the parser as if it had been typed.
+TEST(References, ExpandInTheTypedLine) {
+  t_shell_options options;
+  options.environment = environment_with({"V=abc", "E=", "W=it's", "D=$V", "P=x|y", "S=a   b"});
+  t_shell_session shell(options);
+  expect_answers(shell, {{"echo \"$V\" '$V' $V", "abc $V abc\n"},
+                         {"echo \"'$V'\" '\"$V\"'", "'abc' \"$V\"\n"},
+                         {"echo $V \"$V\"", "abc\n"},
+                         {"echo $V foo", "\n"},
+                         {"echo \"$V\"/dir", "abc/dir\n"},
+                         {"echo $V | wc -c", "\n"},
+                         {"echo x$E$v", "x\n"},
+                         {"echo $D", "$V\n"},
+                         {"echo $W\"$V\"", "it's\"$V\"\n"},
+                         {"echo $S", "a b\n"},
+                         {"echo \"$S\"", "a   b\n"},
+                         {"false", ""},
+                         {"echo $?x $$ $'q' $", "1x PID $q $\n"},
+                         {"echo $P", "", "vorn: y: command not found\n"},
+                         {"echo $?", "127\n"}});
+}
+
 }  // namespace
 }  // namespace vorn_e2e

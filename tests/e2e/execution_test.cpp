@@ -31,6 +31,8 @@ INSTANTIATE_TEST_SUITE_P(
         t_line_case{"sh -c 'exit 255' | echo x", "x\n", "", 255},
         // The environment of each program is made when it starts.
         t_line_case{"export NEWV=x | printenv NEWV", "x\n", "", 0},
+        // A reader with its own input leaves the pipe: the writer before it gets a broken pipe.
+        t_line_case{"yes | cat < in", "data\n", "", 0, {}, {"echo data > in"}},
         // A program that cannot be started.
         t_line_case{"./dir", "", "vorn: permission denied: ./dir\n", 126, {}, {"mkdir dir"}},
         t_line_case{

@@ -92,6 +92,16 @@ TEST_F(Heredoc, CtrlCAtTheFirstPromptDropsOnlyThatCommand) {
   EXPECT_EQ(shell_.type_line("echo alive"), "alive\n");
 }
 
+// Only the interrupted command is dropped: the documents of the later ones are still read.
+TEST_F(Heredoc, CtrlCGoesOnWithTheNextDocument) {
+  start_document(shell_, "cat << A | cat << B");
+  shell_.press_ctrl_c();
+  EXPECT_EQ(shell_.wait_for("> "), "^C> ");
+  type_body_line(shell_, "2");
+  EXPECT_EQ(end_document(shell_, "B"), "2\r\n");
+  EXPECT_EQ(shell_.type_line("echo $?"), "0\n");
+}
+
 TEST_F(Heredoc, CtrlCAtALaterPromptDropsTheCommand) {
   start_document(shell_, "cat << EOF");
   type_body_line(shell_, "one");
@@ -102,6 +112,20 @@ TEST_F(Heredoc, CtrlCAtALaterPromptDropsTheCommand) {
   // The next document starts afresh.
   start_document(shell_, "cat << EOF");
   EXPECT_EQ(end_document(shell_, "EOF"), "");
+}
+
+// Ctrl-\ is no interruption: the half-typed line is gone and the document goes on.
+TEST_F(Heredoc, CtrlBackslashLetsTheReadingGoOn) {
+  start_document(shell_, "cat << EOF");
+  type_body_line(shell_, "one");
+  shell_.type("lost");
+  shell_.wait_for("lost");
+  shell_.press_ctrl_backslash();
+  shell_.type("two\n");
+  shell_.wait_for("two\r\n");
+  shell_.wait_for("> ");
+  EXPECT_EQ(end_document(shell_, "EOF"), "one\r\ntwo\r\n");
+  EXPECT_EQ(shell_.type_line("echo $?"), "0\n");
 }
 
 TEST_F(Heredoc, CtrlDEndsTheDocumentWithWhatWasRead) {

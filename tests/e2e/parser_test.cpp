@@ -32,6 +32,14 @@ INSTANTIATE_TEST_SUITE_P(
                     "vorn: nosuch: command not found\n",
                     127,
                     {{"made", std::nullopt}}},
+        // Files of the pieces before the refusal stay made; the pieces after it are not looked at.
+        t_line_case{
+            "echo x > made | nosuch", "", "vorn: nosuch: command not found\n", 127, {{"made", ""}}},
+        t_line_case{"nosuch | echo x > made",
+                    "",
+                    "vorn: nosuch: command not found\n",
+                    127,
+                    {{"made", std::nullopt}}},
         // The next line runs exactly its own commands.
         t_line_case{"touch second",
                     "",

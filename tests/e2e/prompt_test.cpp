@@ -103,6 +103,22 @@ TEST(CtrlBackslashSession, AtThePromptDiscardsTheTextOnTheSameLine) {
   EXPECT_EQ(shell.error_output(), "");
 }
 
+// A here-document is not the prompt's line: Ctrl-\ takes nothing from it and reading goes on.
+TEST(CtrlBackslashSession, DuringAHereDocumentTheReadingGoesOn) {
+  t_shell_session shell;
+  shell.type("cat << EOF\n");
+  shell.wait_for("> ");
+  shell.type("one\n");
+  shell.wait_for("> ");
+  shell.press_ctrl_backslash();
+  shell.wait_for("^\\");
+  shell.type("two\n");
+  EXPECT_EQ(shell.wait_for("> "), "two\r\n> ");
+  shell.type("EOF\n");
+  EXPECT_EQ(shell.wait_for_prompt(), "EOF\r\none\r\ntwo\r\n" + shell.prompt());
+  EXPECT_EQ(shell.error_output(), "");
+}
+
 // Each press must leave the shell reading a fresh, empty line, however many came before.
 TEST(CtrlKeysSession, RepeatedPressesKeepTheShellReading) {
   t_shell_session shell;
@@ -122,6 +138,47 @@ TEST(CtrlKeysSession, RepeatedPressesKeepTheShellReading) {
   shell.press_ctrl_d();
   EXPECT_EQ(shell.wait_exit(), 1);
 }
+
+// A program that outlives the key still has the terminal: every press is passed on to it again,
+// and no prompt shows until it ends.
+struct t_surviving_child_case {
+  const char *name;
+  const char *ignored_signal;
+  std::string key;
+  std::string each_press;  // the terminal's echo of the key, then what the shell prints
+};
+
+void PrintTo(const t_surviving_child_case &c, std::ostream *out) {
+  *out << c.name;
+}
+
+class SurvivingChildSession : public testing::TestWithParam<t_surviving_child_case> {};
+
+TEST_P(SurvivingChildSession, EveryPressReachesTheProgram) {
+  const t_surviving_child_case &c = GetParam();
+  t_shell_session shell;
+  shell.type(std::string("sh -c 'trap \"\" ") + c.ignored_signal +
+             "; echo started; read x; echo got $x'\n");
+  shell.wait_for("started\r\n");
+  std::string seen;
+  for (int press = 0; press < 3; ++press) {
+    shell.type(c.key);
+    seen += shell.wait_for(c.each_press);
+  }
+  shell.type("go\n");
+  seen += shell.wait_for_prompt();
+  EXPECT_EQ(seen, c.each_press + c.each_press + c.each_press + "go\r\ngot go\r\n" + shell.prompt());
+  EXPECT_EQ(shell.type_line("echo $?"), "0\n");
+  EXPECT_EQ(shell.error_output(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, SurvivingChildSession,
+                         testing::Values(t_surviving_child_case{"CtrlC", "INT", "\x03", "^C\r\n"},
+                                         t_surviving_child_case{"CtrlBackslash", "QUIT", "\x1c",
+                                                                "^\\Quit (core dumped)\r\n"}),
+                         [](const testing::TestParamInfo<t_surviving_child_case> &info) {
+                           return info.param.name;
+                         });
 
 TEST(LostDirectorySession, EndsWithoutExitAndKeepsTheLastStatus) {
   t_temp_dir place;

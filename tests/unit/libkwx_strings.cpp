@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <malloc.h>
 #include <stdint.h>
 #include <stdlib.h>
 #include <string.h>
@@ -250,9 +251,9 @@ TEST(KwBuilders, StrfjoinFreesBothInputsOnSuccess) {
   free(joined);
 }
 
-// Runs body in a child whose address space is capped a little above what it already uses, so
-// that a large allocation fails; gives the child's exit status.
-int run_with_scarce_memory(void (*body)()) {
+// Runs body in a child, so that the address space it caps stays capped there alone; gives the
+// child's exit status.
+int run_in_child(void (*body)()) {
   pid_t child = fork();
   if (child == 0) {
     body();
@@ -270,17 +271,27 @@ size_t address_space_in_use() {
   return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
 }
 
+// From now on only headroom more bytes can be mapped, so a larger allocation fails.
+void cap_address_space(size_t headroom) {
+  rlimit limit{address_space_in_use() + headroom, RLIM_INFINITY};
+  setrlimit(RLIMIT_AS, &limit);
+}
+
+// A heap string of n copies of c.
+char *heap_run(size_t n, char c) {
+  char *run = static_cast<char *>(malloc(n + 1));
+  if (!run) _exit(2);
+  memset(run, c, n);
+  run[n] = '\0';
+  return run;
+}
+
 TEST(KwBuilders, StrfjoinKeepsBothInputsOnFailure) {
   if (kwx_test::heap_accounting_available()) GTEST_SKIP() << "the sanitizer reserves the space";
-  int status = run_with_scarce_memory([] {
-    const size_t big = size_t{16} << 20;
-    char *s1 = static_cast<char *>(malloc(big + 1));
-    if (!s1) _exit(2);
-    memset(s1, 'a', big);
-    s1[big] = '\0';
+  int status = run_in_child([] {
+    char *s1 = heap_run(size_t{16} << 20, 'a');
     char *s2 = strdup("tail");
-    rlimit limit{address_space_in_use() + (size_t{4} << 20), RLIM_INFINITY};
-    setrlimit(RLIMIT_AS, &limit);
+    cap_address_space(size_t{4} << 20);
     if (kw_strfjoin(s1, s2) != nullptr) _exit(3);
     // Both are still the caller's: writing and freeing them must be sound.
     s1[0] = 'b';
@@ -325,6 +336,27 @@ TEST(KwSplit, Segments) {
   };
   for (const auto &c : cases)
     EXPECT_EQ(take_table(kw_split(c.s, c.c)), c.table) << (c.s ? c.s : "null");
+}
+
+TEST(KwSplit, ReleasesWhatItMadeWhenACopyFails) {
+  if (kwx_test::heap_accounting_available()) GTEST_SKIP() << "the sanitizer reserves the space";
+  int status = run_in_child([] {
+    // Large blocks are mapped on their own and unmapped when freed, so the address space shows
+    // whether the first segment's copy was released.
+    mallopt(M_MMAP_THRESHOLD, 128 * 1024);
+    const size_t first = size_t{8} << 20;
+    const size_t second = size_t{16} << 20;
+    char *text = heap_run(first + 1 + second, 'a');
+    text[first] = ':';
+    cap_address_space(size_t{12} << 20);
+    if (kw_split(text, ':') != nullptr) _exit(3);
+    // Fits only when the copy of the first segment is gone again.
+    void *room = malloc(size_t{10} << 20);
+    if (!room) _exit(4);
+    free(room);
+    free(text);
+  });
+  EXPECT_EQ(status, 0);
 }
 
 TEST(KwWriters, Bytes) {

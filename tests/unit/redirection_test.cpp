@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -307,6 +308,39 @@ TEST_F(Heredoc, StoresABodyLargerThanAnyPipe) {
   std::optional<std::string> body;
   capture(1, [&] { body = read_document("EOF"); });
   EXPECT_EQ(body, typed.substr(0, typed.size() - 4));
+}
+
+// While it lives, no new descriptor can be made.
+class t_no_descriptor_left {
+ public:
+  t_no_descriptor_left() {
+    getrlimit(RLIMIT_NOFILE, &saved_);
+    const int lowest_free = fcntl(0, F_DUPFD, 0);
+    close(lowest_free);
+    rlimit none = saved_;
+    none.rlim_cur = static_cast<rlim_t>(lowest_free);
+    setrlimit(RLIMIT_NOFILE, &none);
+  }
+  t_no_descriptor_left(const t_no_descriptor_left &) = delete;
+  t_no_descriptor_left &operator=(const t_no_descriptor_left &) = delete;
+  ~t_no_descriptor_left() { setrlimit(RLIMIT_NOFILE, &saved_); }
+
+ private:
+  rlimit saved_;
+};
+
+// A document that could not be kept is never asked for: no prompt, nothing read.
+TEST_F(Heredoc, WithNowhereToKeepTheDocumentAsksForNothing) {
+  const t_typed_input in("a\nEOF\n");
+  int fd = 0;
+  const std::string prompts = capture(1, [&] {
+    const t_no_descriptor_left limit;
+    fd = kw_heredoc(data_, "EOF");
+  });
+  EXPECT_EQ(fd, -2);
+  EXPECT_EQ(prompts, "");
+  EXPECT_EQ(*kw_get_heredoc(), -1);
+  EXPECT_EQ(read_all(0), "a\nEOF\n");
 }
 
 TEST_F(Heredoc, LeavesNoDescriptorBehind) {
