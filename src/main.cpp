@@ -1,4 +1,5 @@
 // The shell's entry point: start-up, the read-evaluate loop and shutdown.
+#include <fcntl.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -34,6 +35,7 @@ struct t_free {
 // A line as Readline hands it out.
 using t_line = std::unique_ptr<char, t_free>;
 
+void kw_open_standard_descriptors();
 t_line kw_get_user_input();
 std::optional<std::string> kw_prompt();
 int kw_vorn(t_data &data, std::string_view line);
@@ -42,6 +44,7 @@ void kw_cmds_waiter(t_data &data);
 }  // namespace
 
 int main() {
+  kw_open_standard_descriptors();
   std::signal(SIGINT, kw_ctrlc);
   std::signal(SIGQUIT, kw_quit);
   // A reader that went away must not end the shell.
@@ -64,6 +67,14 @@ int main() {
 }
 
 namespace {
+
+// A standard descriptor the shell was started without is opened on /dev/null: otherwise the
+// first file or pipe the shell opens takes its number and, never closed as a standard one, goes
+// on receiving the shell's own prompts and messages. open gives the lowest free number.
+void kw_open_standard_descriptors() {
+  for (int fd = 0; fd <= 2; ++fd)
+    if (fcntl(fd, F_GETFD) == -1) open("/dev/null", O_RDWR);
+}
 
 // Shows the prompt and reads one line; none when the loop must end.
 t_line kw_get_user_input() {
