@@ -12,6 +12,7 @@
 #include "env/env_fill.h"
 #include "libkwx/gnl/get_next_line.h"
 #include "libkwx/printf/kw_printf.h"
+#include "utils/input.h"
 #include "utils/output.h"
 
 namespace {
@@ -65,6 +66,7 @@ int kw_heredoc(const t_data &data, const std::string &stop) {
   t_document_file file;
   if (!file.made()) return -2;
   const std::optional<std::string> body = kw_read_body(data, stop);
+  kw_input_after_document();
   if (!body) return -2;
   return file.store(*body);
 }

@@ -9,13 +9,17 @@
 #include <cstdio>
 #include <cstdlib>
 #include <ctime>
+#include <memory>
 // clang-format off: Readline's header uses FILE without including <cstdio>.
 #include <readline/history.h>
 #include <readline/readline.h>
 // clang-format on
 
+#include "libkwx/gnl/get_next_line.h"
+
 namespace {
 
+t_line_input &standard_input();
 int read_for_readline(FILE *stream);
 int input_available_for_readline();
 void drop_undo_list();
@@ -32,9 +36,14 @@ void kw_input_setup() {
   rl_input_available_hook = input_available_for_readline;
 }
 
+void kw_input_after_document() {
+  if (rl_getc_function == read_for_readline) standard_input().read_line_reader_first();
+}
+
 t_line_input::t_line_input(int fd) : fd_(fd), seekable_(lseek(fd, 0, SEEK_CUR) != -1) {}
 
 int t_line_input::next(unsigned char &byte) {
+  if (next_from_line_reader(byte)) return 1;
   if (seekable_) return next_from_block(byte);
   ssize_t got = read(fd_, &byte, 1);
   return got < 0 ? -1 : static_cast<int>(got);
@@ -42,10 +51,28 @@ int t_line_input::next(unsigned char &byte) {
 
 bool t_line_input::available(long timeout_us) {
   // A regular file never blocks a read, as select would also say.
-  if (seekable_) return true;
+  if (seekable_ || line_reader_first_) return true;
   pollfd ready{fd_, POLLIN, 0};
   timespec timeout{timeout_us / 1000000, (timeout_us % 1000000) * 1000};
   return ppoll(&ready, 1, &timeout, nullptr) > 0;
+}
+
+// One line at a time, so that when the editor has its line the rest is still with the line
+// reader for a here-document of that line.
+bool t_line_input::next_from_line_reader(unsigned char &byte) {
+  if (from_line_reader_at_ == from_line_reader_.size()) {
+    if (!line_reader_first_) return false;
+    // On a descriptor that is not open the line reader hands out only what it holds.
+    const std::unique_ptr<char, decltype(&std::free)> line(get_next_line(-1), &std::free);
+    from_line_reader_.assign(line ? line.get() : "");
+    from_line_reader_at_ = 0;
+    if (from_line_reader_.empty()) {
+      line_reader_first_ = false;
+      return false;
+    }
+  }
+  byte = static_cast<unsigned char>(from_line_reader_[from_line_reader_at_++]);
+  return true;
 }
 
 int t_line_input::next_from_block(unsigned char &byte) {

@@ -92,6 +92,23 @@ TEST(ScriptInputShared, AProgramReadsTheLinesAfterItsOwn) {
   }
 }
 
+// The line reader of here-documents reads ahead; what it took past a document's end is still
+// the next line, and a document of that line still gets the lines after it.
+TEST(ScriptInputShared, LinesAfterAHereDocumentAreRunWhole) {
+  t_temp_dir place;
+  const std::string prompt = place.path().string() + "$ ";
+  const std::string script =
+      "cat << EOF\nbody\nEOF\necho after\ncat << A << B\none\nA\ntwo\nB\necho end\n";
+  for (t_input_kind kind : {t_input_kind::file, t_input_kind::pipe}) {
+    t_script_result result = run_script(script, kind, {.directory = place.path()});
+    EXPECT_EQ(result.out, prompt + "cat << EOF\n> > body\n" + prompt + "echo after\nafter\n" +
+                              prompt + "cat << A << B\n> > > > two\n" + prompt + "echo end\nend\n" +
+                              prompt + "exit\n");
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.status, 0);
+  }
+}
+
 TEST(ScriptInputPrompt, EchoesPromptAndLineOnStandardOutput) {
   t_temp_dir place;
   for (t_input_kind kind : {t_input_kind::file, t_input_kind::pipe}) {
