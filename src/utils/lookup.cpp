@@ -25,18 +25,17 @@ std::optional<std::string> kw_get_executable(t_data &data, std::string_view name
 
 namespace {
 
+// Execute permission is asked first: a program that may run, the common case, costs one call.
 std::optional<std::string> kw_get_executable_with_path(t_data &data, const std::string &name) {
+  if (access(name.c_str(), X_OK) == 0) return name;
   if (access(name.c_str(), F_OK) != 0) {
     data.exit_code = 127;
     kw_eprintf("vorn: %s bash: No such file or directery\n", name.c_str());
     return std::nullopt;
   }
-  if (access(name.c_str(), X_OK) != 0) {
-    data.exit_code = 126;
-    kw_eprintf("vorn: %s: permission denied\n", name.c_str());
-    return std::nullopt;
-  }
-  return name;
+  data.exit_code = 126;
+  kw_eprintf("vorn: %s: permission denied\n", name.c_str());
+  return std::nullopt;
 }
 
 std::optional<std::string> kw_get_executable_without_path(t_data &data, const std::string &name) {
