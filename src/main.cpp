@@ -29,14 +29,9 @@
 
 namespace {
 
-struct t_free {
-  void operator()(char *line) const { std::free(line); }
-};
-// A line as Readline hands it out.
-using t_line = std::unique_ptr<char, t_free>;
-
 void kw_open_standard_descriptors();
-t_line kw_get_user_input();
+std::optional<std::string> kw_get_user_input();
+std::optional<std::string> kw_edited_line(const std::string &prompt);
 std::optional<std::string> kw_prompt();
 int kw_vorn(t_data &data, std::string_view line);
 void kw_cmds_waiter(t_data &data);
@@ -58,9 +53,11 @@ int main() {
     return 1;
   }
   kw_input_setup();
-  while (t_line line = kw_get_user_input()) {
-    if (kw_vorn(data, line.get()) == 1) break;
+  while (const std::optional<std::string> line = kw_get_user_input()) {
+    if (kw_vorn(data, *line) == 1) break;
   }
+  // Whatever reads standard input after the shell starts where the shell stopped.
+  kw_input_give_back();
   data.cmds.clear();
   data.env.clear();
   return data.exit_code;
@@ -76,18 +73,23 @@ void kw_open_standard_descriptors() {
     if (fcntl(fd, F_GETFD) == -1) open("/dev/null", O_RDWR);
 }
 
-// Shows the prompt and reads one line; none when the loop must end.
-t_line kw_get_user_input() {
-  std::optional<std::string> prompt = kw_prompt();
-  if (!prompt) return nullptr;
-  t_line line(readline(prompt->c_str()));
-  if (!line) {
-    kw_printf("exit\n");
-    return nullptr;
-  }
+// Shows the prompt and reads one line; none when the loop must end. Off a terminal the line
+// editor is never started: a script's bytes are data, and there is nobody to recall a history.
+std::optional<std::string> kw_get_user_input() {
+  const std::optional<std::string> prompt = kw_prompt();
+  if (!prompt) return std::nullopt;
+  std::optional<std::string> line =
+      kw_input_uses_editor() ? kw_edited_line(*prompt) : kw_input_command_line(*prompt);
+  if (!line) kw_printf("exit\n");
+  return line;
+}
+
+std::optional<std::string> kw_edited_line(const std::string &prompt) {
+  const std::unique_ptr<char, decltype(&std::free)> line(readline(prompt.c_str()), &std::free);
+  if (!line) return std::nullopt;
   // Only the history in memory: no file is read or written.
   if (*line != '\0') add_history(line.get());
-  return line;
+  return std::string(line.get());
 }
 
 // The current directory followed by "$ "; none after get_pwd or the allocation failed.

@@ -12,10 +12,12 @@
 #include "libkwx/libkw/libkw.h"
 #include "libkwx/printf/kw_printf.h"
 #include "redirection/heredoc.h"
+#include "utils/input.h"
 
 namespace {
 
 bool signal_running_child(int num);
+bool passed_to_plain_reader(int num);
 
 }  // namespace
 
@@ -31,6 +33,7 @@ void kw_ctrlc(int num) {
     kw_putchar_fd('\n', 1);
     return;
   }
+  if (passed_to_plain_reader(num)) return;
   rl_replace_line("", 0);
   rl_on_new_line();
   kw_putchar_fd('\n', 1);
@@ -42,6 +45,7 @@ void kw_quit(int num) {
     kw_printf("Quit (core dumped)\n");
     return;
   }
+  if (passed_to_plain_reader(num)) return;
   rl_replace_line("", 0);
   rl_redisplay();
 }
@@ -55,6 +59,13 @@ bool signal_running_child(int num) {
   const pid_t child = kw_get_data().child_pid;
   if (child <= 1) return false;
   kill(child, num);
+  return true;
+}
+
+// Off a terminal there is no editor to clear: the reader drops the line it is reading.
+bool passed_to_plain_reader(int num) {
+  if (kw_input_uses_editor()) return false;
+  kw_input_interrupt(num);
   return true;
 }
 

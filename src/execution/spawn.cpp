@@ -10,6 +10,7 @@
 #include "data/data.h"
 #include "env/env.h"
 #include "libkwx/printf/kw_printf.h"
+#include "utils/input.h"
 
 namespace {
 
@@ -26,6 +27,8 @@ bool kw_executor(t_data &data, t_cmd &cmd) {
   const std::vector<std::string> env = env_to_strs(data.env);
   const std::vector<char *> argv = kw_to_argv(cmd.args);
   const std::vector<char *> envp = kw_to_argv(env);
+  // The program reads standard input from just after the line that started it.
+  kw_input_give_back();
   cmd.pid = kw_start(cmd.fd_in.used(), cmd.fd_out.used(), cmd.executable->c_str(), argv.data(),
                      envp.data());
   return cmd.pid == -1;

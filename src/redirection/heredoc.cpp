@@ -4,13 +4,12 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstdlib>
-#include <memory>
+#include <new>
 #include <optional>
+#include <string_view>
 #include <utility>
 
 #include "env/env_fill.h"
-#include "libkwx/gnl/get_next_line.h"
 #include "libkwx/printf/kw_printf.h"
 #include "utils/input.h"
 #include "utils/output.h"
@@ -34,25 +33,33 @@ class t_heredoc_reading {
 };
 
 // The in-memory file a document is kept in, rather than a pipe: a body of any size is stored
-// without the shell waiting for a reader. Closed unless handed on.
+// without the shell waiting for a reader. Lines go in as they are read, written in large
+// pieces. Closed unless handed on.
 class t_document_file {
  public:
-  t_document_file() : fd_(memfd_create("heredoc", MFD_CLOEXEC)) {}
+  t_document_file() : fd_(memfd_create("heredoc", MFD_CLOEXEC)), lost_(fd_ == -1) {}
   t_document_file(const t_document_file &) = delete;
   t_document_file &operator=(const t_document_file &) = delete;
   ~t_document_file() {
     if (fd_ != -1) close(fd_);
   }
-  bool made() const { return fd_ != -1; }
-  // Writes body and hands on the descriptor, rewound to the start; -2 when that fails.
-  int store(const std::string &body);
+  // Adds line and "\n"; once a write failed, nothing more is kept.
+  void add_line(std::string_view line);
+  // Hands on the descriptor, rewound to the start; kHeredocLost when the document was not kept.
+  int store();
 
  private:
+  void flush();
+
+  static constexpr std::size_t kPiece = 64 * 1024;
   int fd_;
+  bool lost_;
+  std::string pending_;
 };
 
-std::optional<std::string> kw_read_body(const t_data &data, const std::string &stop);
-std::string kw_without_newline(char *line);
+bool kw_read_body(const t_data &data, const std::string &stop, t_document_file &file);
+bool kw_throw_away_body(const std::string &stop, std::optional<std::string_view> partial);
+t_line_request kw_document_request();
 
 }  // namespace
 
@@ -62,49 +69,84 @@ volatile sig_atomic_t *kw_get_heredoc() {
 }
 
 int kw_heredoc(const t_data &data, const std::string &stop) {
-  // Made before anything is read: a document that could not be kept is never asked for.
+  const t_heredoc_reading reading;
+  // Without a descriptor for Ctrl-C to close, nothing is read: the reading ends at once.
+  if (reading.interrupted()) return kHeredocInterrupted;
   t_document_file file;
-  if (!file.made()) return -2;
-  const std::optional<std::string> body = kw_read_body(data, stop);
-  kw_input_after_document();
-  if (!body) return -2;
-  return file.store(*body);
+  if (!kw_read_body(data, stop, file)) return kHeredocInterrupted;
+  return file.store();
+}
+
+bool kw_heredoc_thrown_away(const std::string &stop) {
+  const t_heredoc_reading reading;
+  return !reading.interrupted() && kw_throw_away_body(stop, std::nullopt);
 }
 
 namespace {
 
-// The expanded lines up to the delimiter or the end of input; none after a Ctrl-C.
-std::optional<std::string> kw_read_body(const t_data &data, const std::string &stop) {
-  const t_heredoc_reading reading;
-  std::string body;
+// Adds the expanded lines up to the delimiter or the end of input to file; false after a
+// Ctrl-C. A failed allocation is passed on once the rest of the document is read.
+bool kw_read_body(const t_data &data, const std::string &stop, t_document_file &file) {
+  std::string line;
   while (true) {
     kw_printf("> ");
-    // Fetched anew for every read: the Ctrl-C handler may have closed it.
-    char *const raw = get_next_line(*kw_get_heredoc());
-    if (raw == nullptr) {
-      if (reading.interrupted()) return std::nullopt;
-      return body;
+    line.clear();
+    t_read got;
+    try {
+      got = kw_standard_input().read_line(line, kw_document_request());
+    } catch (const std::bad_alloc &) {
+      kw_throw_away_body(stop, line);
+      throw;
     }
-    const std::string line = kw_without_newline(raw);
+    if (got == t_read::interrupted) return false;
+    if (got == t_read::end && line.empty()) return true;
     // Compared before expansion: a line that only expands to the delimiter does not end it.
-    if (line == stop) return body;
-    body += kw_env_filler(data, line);
-    body += '\n';
+    if (line == stop) return true;
+    try {
+      file.add_line(kw_env_filler(data, line));
+    } catch (const std::bad_alloc &) {
+      kw_throw_away_body(stop, std::nullopt);
+      throw;
+    }
   }
 }
 
-// Takes over a line of the line reader; a last line that ended without "\n" keeps all of
-// its characters.
-std::string kw_without_newline(char *line) {
-  const std::unique_ptr<char, decltype(&std::free)> owned(line, &std::free);
-  std::string text(line);
-  if (!text.empty() && text.back() == '\n') text.pop_back();
-  return text;
+// Reads the rest of the document, allocating nothing, and keeps none of it; partial is the
+// start of a line whose reading was cut short. False after a Ctrl-C.
+bool kw_throw_away_body(const std::string &stop, std::optional<std::string_view> partial) {
+  t_input_reader &input = kw_standard_input();
+  bool matched = false;
+  t_read got = t_read::line;
+  if (partial) got = input.skip_line(*partial, stop, matched, kw_document_request());
+  while (got == t_read::line && !matched) {
+    kw_printf("> ");
+    got = input.skip_line("", stop, matched, kw_document_request());
+  }
+  return got != t_read::interrupted;
 }
 
-int t_document_file::store(const std::string &body) {
-  if (!kw_write_all(fd_, body) || lseek(fd_, 0, SEEK_SET) == -1) return -2;
+// Read through the here-document descriptor, which Ctrl-C takes away. At a terminal a "\r"
+// ends a line too: lines typed ahead while the line editor had the terminal arrive with it.
+t_line_request kw_document_request() {
+  return {kw_input_uses_editor() ? t_line_ends::newline_or_return : t_line_ends::newline,
+          kw_get_heredoc(), nullptr};
+}
+
+void t_document_file::add_line(std::string_view line) {
+  if (lost_) return;
+  pending_.append(line) += '\n';
+  if (pending_.size() >= kPiece) flush();
+}
+
+int t_document_file::store() {
+  if (!lost_) flush();
+  if (lost_ || lseek(fd_, 0, SEEK_SET) == -1) return kHeredocLost;
   return std::exchange(fd_, -1);
+}
+
+void t_document_file::flush() {
+  if (!kw_write_all(fd_, pending_)) lost_ = true;
+  pending_.clear();
 }
 
 }  // namespace

@@ -1,6 +1,7 @@
 #include "redirection/redirection.h"
 
 #include <algorithm>
+#include <new>
 #include <optional>
 #include <string_view>
 
@@ -25,8 +26,11 @@ constexpr t_operator kOperators[] = {
     {">>", false, t_file_use::append},
 };
 
+// How one redirection went.
+enum class t_performed { done, failed, interrupted, lost };
+
 const t_operator *kw_operator_of(std::string_view word);
-bool kw_perform(t_data &data, t_cmd &cmd, const t_operator &op, const std::string &target);
+t_performed kw_perform(t_data &data, t_cmd &cmd, const t_operator &op, const std::string &target);
 
 }  // namespace
 
@@ -73,16 +77,39 @@ void kw_remove_redirection(std::string &cmd_str) {
 }
 
 int kw_set_redirection(t_data &data, t_cmd &cmd, const std::vector<std::string> &words) {
-  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
-    // Word i is judged as written: a target whose quotes made it look like an operator
-    // is still a quoted word here.
-    const t_operator *const op = kw_operator_of(words[i]);
-    if (op == nullptr) continue;
-    std::string target = words[i + 1];
-    kw_quote_remover(target);
-    if (!kw_perform(data, cmd, *op, target)) return 1;
+  std::size_t i = 0;
+  try {
+    for (; i + 1 < words.size(); ++i) {
+      // Word i is judged as written: a target whose quotes made it look like an operator
+      // is still a quoted word here.
+      const t_operator *const op = kw_operator_of(words[i]);
+      if (op == nullptr) continue;
+      std::string target = words[i + 1];
+      kw_quote_remover(target);
+      const t_performed performed = kw_perform(data, cmd, *op, target);
+      if (performed == t_performed::done) continue;
+      // After Ctrl-C what is typed next is a new line; otherwise the command's later documents
+      // are still read, so that none of their lines is taken for a command.
+      if (performed == t_performed::interrupted) return 1;
+      kw_throw_away_documents(words, i + 1);
+      return performed == t_performed::lost ? 2 : 1;
+    }
+  } catch (const std::bad_alloc &) {
+    kw_throw_away_documents(words, i + 1);
+    throw;
   }
   return 0;
+}
+
+bool kw_throw_away_documents(const std::vector<std::string> &words, std::size_t from) {
+  for (std::size_t i = from; i + 1 < words.size(); ++i) {
+    const t_operator *const op = kw_operator_of(words[i]);
+    if (op == nullptr || !op->heredoc) continue;
+    std::string stop = words[i + 1];
+    kw_quote_remover(stop);
+    if (!kw_heredoc_thrown_away(stop)) return false;
+  }
+  return true;
 }
 
 namespace {
@@ -93,19 +120,20 @@ const t_operator *kw_operator_of(std::string_view word) {
   return found == std::end(kOperators) ? nullptr : found;
 }
 
-// Stores the new descriptor in slot 0 of its pair; false when the check or the here-document
-// failed.
-bool kw_perform(t_data &data, t_cmd &cmd, const t_operator &op, const std::string &target) {
+// Stores the new descriptor in slot 0 of its pair, unless the check or the here-document failed.
+t_performed kw_perform(t_data &data, t_cmd &cmd, const t_operator &op, const std::string &target) {
   std::optional<int> fd;
   if (op.heredoc) {
     const int document = kw_heredoc(data, target);
-    if (document != -2) fd = document;
+    if (document == kHeredocInterrupted) return t_performed::interrupted;
+    if (document == kHeredocLost) return t_performed::lost;
+    fd = document;
   } else {
     fd = kw_open_redirection_file(data, target, op.use);
   }
-  if (!fd) return false;
+  if (!fd) return t_performed::failed;
   (op.use == t_file_use::input ? cmd.fd_in : cmd.fd_out).set_used(*fd);
-  return true;
+  return t_performed::done;
 }
 
 }  // namespace

@@ -9,10 +9,15 @@ struct t_data;
 struct t_cmd;
 
 // Performs the piece's redirections into cmd and leaves in cmd_str only the command's own
-// words: 0, or 1 when a redirection failed or a here-document was interrupted.
+// words: 0; 1 when a redirection failed or a here-document was interrupted (the command is
+// dropped); 2 when a here-document could not be kept (the whole line is dropped).
 int kw_redirection(t_data &data, t_cmd &cmd, std::string &cmd_str);
 // Cuts every unquoted operator run, the spaces after it and its target word out of cmd_str.
 void kw_remove_redirection(std::string &cmd_str);
-// Performs the redirections of the piece's words, left to right: 0, or 1 at the first failure
-// (the later ones are not performed).
+// Performs the redirections of the piece's words, left to right: 0, or 1 or 2 (as
+// kw_redirection) at the first failure. The later ones are not performed, but their
+// here-documents are read and thrown away, unless the failure was a Ctrl-C.
 int kw_set_redirection(t_data &data, t_cmd &cmd, const std::vector<std::string> &words);
+// Reads and throws away the here-documents of the words from index from on, for a command that
+// is dropped; false when Ctrl-C ended one (the later ones are then not read).
+bool kw_throw_away_documents(const std::vector<std::string> &words, std::size_t from);

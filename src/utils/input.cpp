@@ -1,142 +1,310 @@
 #include "utils/input.h"
 
+#include <fcntl.h>
 #include <poll.h>
-#include <signal.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstdlib>
-#include <ctime>
-#include <memory>
+#include <cstring>
 // clang-format off: Readline's header uses FILE without including <cstdio>.
-#include <readline/history.h>
 #include <readline/readline.h>
 // clang-format on
 
-#include "libkwx/gnl/get_next_line.h"
+#include "utils/output.h"
 
 namespace {
 
-t_line_input &standard_input();
-int read_for_readline(FILE *stream);
-int input_available_for_readline();
-void drop_undo_list();
+bool &editor_in_use();
+volatile sig_atomic_t &reading_command();
+volatile sig_atomic_t &dropped_by();
+const volatile sig_atomic_t *standard_descriptor();
+int read_typed_ahead_first(FILE *stream);
+void kw_echo(std::string_view prompt, std::string &line);
+bool still_wanted(const t_line_request &request);
+bool kw_wait_for_input(const t_line_request &request);
+ssize_t read_retrying(int fd, char *bytes, std::size_t count);
+
+// Marks the time a command line is read: only then do Ctrl-C and Ctrl-\ drop what was read.
+class t_command_reading {
+ public:
+  t_command_reading() {
+    dropped_by() = 0;
+    reading_command() = 1;
+  }
+  t_command_reading(const t_command_reading &) = delete;
+  t_command_reading &operator=(const t_command_reading &) = delete;
+  ~t_command_reading() { reading_command() = 0; }
+};
 
 }  // namespace
 
 void kw_input_setup() {
-  if (isatty(0)) return;
-  // Readline's own handlers only restore a terminal's state; off a terminal they would cost
-  // eighteen sigaction calls a line. The shell's handlers stay installed.
-  rl_catch_signals = 0;
-  rl_catch_sigwinch = 0;
-  rl_getc_function = read_for_readline;
-  rl_input_available_hook = input_available_for_readline;
+  editor_in_use() = isatty(0) == 1;
+  // Lines typed ahead that a here-document read took in with its own go to the editor first.
+  if (editor_in_use()) rl_getc_function = read_typed_ahead_first;
 }
 
-void kw_input_after_document() {
-  if (rl_getc_function == read_for_readline) standard_input().read_line_reader_first();
+bool kw_input_uses_editor() {
+  return editor_in_use();
 }
 
-t_line_input::t_line_input(int fd) : fd_(fd), seekable_(lseek(fd, 0, SEEK_CUR) != -1) {}
-
-int t_line_input::next(unsigned char &byte) {
-  if (next_from_line_reader(byte)) return 1;
-  if (seekable_) return next_from_block(byte);
-  ssize_t got = read(fd_, &byte, 1);
-  return got < 0 ? -1 : static_cast<int>(got);
+std::optional<std::string> kw_input_command_line(std::string_view prompt) {
+  const t_line_request request{t_line_ends::newline_or_return, standard_descriptor(),
+                               &dropped_by()};
+  const t_command_reading reading;
+  std::string line;
+  t_read got;
+  while ((got = kw_standard_input().read_line(line, request)) == t_read::interrupted) {
+    // Ctrl-C leaves what was read on its own line with a fresh prompt after it, as the editor
+    // showed it; Ctrl-\ drops it without a word.
+    if (dropped_by() == SIGINT) kw_echo(prompt, line);
+    line.clear();
+    dropped_by() = 0;
+  }
+  if (got == t_read::end && line.empty()) {
+    kw_write_all(1, prompt);
+    return std::nullopt;
+  }
+  kw_echo(prompt, line);
+  return line;
 }
 
-bool t_line_input::available(long timeout_us) {
-  // A regular file never blocks a read, as select would also say.
-  if (seekable_ || line_reader_first_) return true;
-  pollfd ready{fd_, POLLIN, 0};
-  timespec timeout{timeout_us / 1000000, (timeout_us % 1000000) * 1000};
-  return ppoll(&ready, 1, &timeout, nullptr) > 0;
+void kw_input_interrupt(int num) {
+  if (reading_command()) dropped_by() = num;
 }
 
-// One line at a time, so that when the editor has its line the rest is still with the line
-// reader for a here-document of that line.
-bool t_line_input::next_from_line_reader(unsigned char &byte) {
-  if (from_line_reader_at_ == from_line_reader_.size()) {
-    if (!line_reader_first_) return false;
-    // On a descriptor that is not open the line reader hands out only what it holds.
-    const std::unique_ptr<char, decltype(&std::free)> line(get_next_line(-1), &std::free);
-    from_line_reader_.assign(line ? line.get() : "");
-    from_line_reader_at_ = 0;
-    if (from_line_reader_.empty()) {
-      line_reader_first_ = false;
-      return false;
+void kw_input_give_back() {
+  kw_standard_input().give_back();
+}
+
+t_input_reader &kw_standard_input() {
+  static t_input_reader input(0);
+  return input;
+}
+
+t_input_reader::t_input_reader(int fd) : fd_(fd), block_(new char[kBlock]) {}
+
+t_input_reader::~t_input_reader() {
+  for (int end : copy_)
+    if (end != -1) close(end);
+}
+
+t_read t_input_reader::read_line(std::string &line, const t_line_request &request) {
+  return scan_line(request, [&line](std::string_view piece) { line.append(piece); });
+}
+
+t_read t_input_reader::skip_line(std::string_view kept_part, std::string_view text, bool &matched,
+                                 const t_line_request &request) {
+  bool same = true;
+  std::size_t at = 0;
+  const auto compare = [&](std::string_view piece) {
+    same = same && piece.size() <= text.size() - at && text.substr(at, piece.size()) == piece;
+    at += piece.size();
+  };
+  compare(kept_part);
+  const t_read got = scan_line(request, compare);
+  matched = same && at == text.size();
+  return got;
+}
+
+void t_input_reader::give_back() {
+  // What a terminal or a device gave cannot go back: it stays here for the next line.
+  if (kind_ == t_kind::terminal || kind_ == t_kind::device) return;
+  consume_used();
+  // Whatever reads the descriptor next may move it: it is looked at afresh.
+  kind_ = t_kind::unknown;
+}
+
+std::optional<unsigned char> t_input_reader::take_byte() {
+  if (used_ == end_) return std::nullopt;
+  return static_cast<unsigned char>(block_[used_++]);
+}
+
+// Hands each piece of the line to take, then moves past it: a take that throws leaves the
+// piece in the block.
+template <typename Take>
+t_read t_input_reader::scan_line(const t_line_request &request, Take take) {
+  while (true) {
+    const char *const begin = block_.get() + used_;
+    const char *const end = block_.get() + end_;
+    const char *const line_end =
+        request.ends == t_line_ends::newline
+            ? std::find(begin, end, '\n')
+            : std::find_if(begin, end, [](char c) { return c == '\n' || c == '\r'; });
+    take(std::string_view(begin, static_cast<std::size_t>(line_end - begin)));
+    if (line_end != end) {
+      used_ = static_cast<std::size_t>(line_end - block_.get()) + 1;
+      return t_read::line;
     }
+    used_ = end_;
+    const t_read filled = fill(request);
+    if (filled != t_read::line) return filled;
   }
-  byte = static_cast<unsigned char>(from_line_reader_[from_line_reader_at_++]);
-  return true;
 }
 
-int t_line_input::next_from_block(unsigned char &byte) {
-  if (begin_ == end_) {
-    ssize_t got = read(fd_, block_, block_size_);
-    if (got <= 0) return got < 0 ? -1 : 0;
-    begin_ = 0;
-    end_ = static_cast<std::size_t>(got);
-    block_size_ = std::min(block_size_ * 2, kLargestBlock);
+// Gives the block new bytes (t_read::line), or tells why there are none.
+t_read t_input_reader::fill(const t_line_request &request) {
+  consume_used();
+  if (kind_ == t_kind::unknown) kind_ = kind_of_descriptor();
+  while (true) {
+    if (!still_wanted(request)) return t_read::interrupted;
+    const ssize_t got = load(*request.fd, request);
+    if (got > 0) {
+      end_ = static_cast<std::size_t>(got);
+      return t_read::line;
+    }
+    if (got == 0) return t_read::end;
+    if (errno == EINTR) continue;
+    // A failed read ends the input, unless Ctrl-C took the descriptor away.
+    return still_wanted(request) ? t_read::end : t_read::interrupted;
   }
-  byte = block_[begin_++];
-  // Readline ends a line at either byte.
-  if (byte == '\n' || byte == '\r') give_back_rest();
-  return 1;
 }
 
-void t_line_input::give_back_rest() {
-  if (begin_ < end_) lseek(fd_, -static_cast<off_t>(end_ - begin_), SEEK_CUR);
-  begin_ = 0;
+// One read of new bytes into the block; -1 with EINTR after a wait, to look at the request again.
+ssize_t t_input_reader::load(int fd, const t_line_request &request) {
+  switch (kind_) {
+    case t_kind::seekable:
+      return read(fd, block_.get(), kBlock);
+    case t_kind::pipe:
+    case t_kind::socket: {
+      const ssize_t got = peek_without_waiting(fd);
+      if (got == -1 && errno == EAGAIN) {
+        kw_wait_for_input(request);
+        errno = EINTR;
+      }
+      return got;
+    }
+    default:
+      if (!kw_wait_for_input(request)) {
+        errno = EINTR;
+        return -1;
+      }
+      // A terminal in line mode gives at most what was typed; any other device a byte a time.
+      return read(fd, block_.get(), kind_ == t_kind::terminal ? kBlock : 1);
+  }
+}
+
+// Copies what the pipe or socket holds into the block without taking it from the input.
+ssize_t t_input_reader::peek_without_waiting(int fd) {
+  if (kind_ == t_kind::socket) {
+    const ssize_t got = recv(fd, block_.get(), kBlock, MSG_PEEK | MSG_DONTWAIT);
+    return got == -1 && errno == ENOTSOCK ? read_bytewise() : got;
+  }
+  // With no pipe to copy into, the input is read a byte at a time.
+  if (copy_[0] == -1 && pipe2(copy_, O_CLOEXEC) == -1) return read_bytewise();
+  const ssize_t copied = tee(fd, copy_[1], kBlock, SPLICE_F_NONBLOCK);
+  if (copied == -1 && errno == EINVAL) return read_bytewise();
+  if (copied <= 0) return copied;
+  return read_retrying(copy_[0], block_.get(), static_cast<std::size_t>(copied));
+}
+
+// The input cannot be looked into after all: from now on a byte a time, which needs no give-back.
+ssize_t t_input_reader::read_bytewise() {
+  kind_ = t_kind::device;
+  errno = EINTR;
+  return -1;
+}
+
+// Takes from the input what the block handed out and forgets the block: a seekable input is
+// put back before what was not used, a pipe or a socket gives up exactly the used bytes.
+void t_input_reader::consume_used() {
+  if (kind_ == t_kind::seekable && used_ < end_)
+    lseek(fd_, -static_cast<off_t>(end_ - used_), SEEK_CUR);
+  // The bytes taken are the ones the block holds already.
+  if ((kind_ == t_kind::pipe || kind_ == t_kind::socket) && used_ > 0)
+    read_retrying(fd_, block_.get(), used_);
+  used_ = 0;
   end_ = 0;
-  block_size_ = kFirstBlock;
+}
+
+t_input_reader::t_kind t_input_reader::kind_of_descriptor() const {
+  struct stat status;
+  if (fstat(fd_, &status) == -1) return t_kind::device;
+  if (S_ISREG(status.st_mode) || S_ISBLK(status.st_mode)) return t_kind::seekable;
+  if (S_ISFIFO(status.st_mode)) return t_kind::pipe;
+  if (S_ISSOCK(status.st_mode)) {
+    // Only a byte stream can be peeked at and then taken in part.
+    int type = 0;
+    socklen_t size = sizeof type;
+    getsockopt(fd_, SOL_SOCKET, SO_TYPE, &type, &size);
+    return type == SOCK_STREAM ? t_kind::socket : t_kind::device;
+  }
+  return isatty(fd_) == 1 ? t_kind::terminal : t_kind::device;
 }
 
 namespace {
 
-t_line_input &standard_input() {
-  static t_line_input input(0);
-  return input;
+bool &editor_in_use() {
+  static bool in_use = false;
+  return in_use;
 }
 
-// What Readline's own reader does around its read: pending signals are handled before each
-// try, EINTR tries again unless a hang-up or termination is pending, and any other failure
-// ends the input.
-int read_for_readline(FILE *) {
-  while (true) {
-    rl_check_signals();
-    unsigned char byte;
-    int got = standard_input().next(byte);
-    if (got == 1 && (byte == '\n' || byte == '\r')) drop_undo_list();
-    if (got == 1) return byte;
-    if (got == 0) return EOF;
-    int pending = rl_pending_signal();
-    if (errno != EINTR || pending == SIGHUP || pending == SIGTERM)
-      return RL_ISSTATE(RL_STATE_READCMD) ? READERR : EOF;
+volatile sig_atomic_t &reading_command() {
+  static volatile sig_atomic_t reading = 0;
+  return reading;
+}
+
+// The signal that dropped the command line being read; 0 when none did.
+volatile sig_atomic_t &dropped_by() {
+  static volatile sig_atomic_t num = 0;
+  return num;
+}
+
+const volatile sig_atomic_t *standard_descriptor() {
+  static const volatile sig_atomic_t fd = 0;
+  return &fd;
+}
+
+int read_typed_ahead_first(FILE *stream) {
+  if (const std::optional<unsigned char> byte = kw_standard_input().take_byte()) return *byte;
+  return rl_getc(stream);
+}
+
+// The prompt, the line and "\n" in one write: what the editor shows for a line that fits.
+void kw_echo(std::string_view prompt, std::string &line) {
+  std::erase(line, '\0');
+  std::string shown;
+  shown.reserve(prompt.size() + line.size() + 1);
+  shown.append(prompt).append(line) += '\n';
+  kw_write_all(1, shown);
+}
+
+bool still_wanted(const t_line_request &request) {
+  return *request.fd != -1 && (request.dropped == nullptr || *request.dropped == 0);
+}
+
+// Waits until the request's descriptor has input or a signal arrived; false when the signal
+// took the reading away. The signals are held while the request is looked at, so one that comes
+// just before the wait still ends it.
+bool kw_wait_for_input(const t_line_request &request) {
+  sigset_t held;
+  sigset_t saved;
+  sigemptyset(&held);
+  sigaddset(&held, SIGINT);
+  sigaddset(&held, SIGQUIT);
+  sigprocmask(SIG_BLOCK, &held, &saved);
+  if (still_wanted(request)) {
+    pollfd ready{*request.fd, POLLIN, 0};
+    ppoll(&ready, 1, nullptr, &saved);
   }
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
+  return still_wanted(request);
 }
 
-// Readline passes its wait only through the setter, which gives back the value it replaces.
-int input_available_for_readline() {
-  int timeout_us = rl_set_keyboard_input_timeout(0);
-  rl_set_keyboard_input_timeout(timeout_us);
-  return standard_input().available(timeout_us);
-}
-
-// Readline releases a finished line's undo list by searching the whole history for entries that
-// point at it, which makes a script of n lines cost n squared. A line typed at the end of the
-// history is pointed at by no entry, so its list is released here, before that search.
-void drop_undo_list() {
-  if (current_history() != nullptr) return;
-  while (UNDO_LIST *entry = rl_undo_list) {
-    rl_undo_list = entry->next;
-    std::free(entry->text);
-    std::free(entry);
+// Reads count bytes unless the input ends or fails first; the number read.
+ssize_t read_retrying(int fd, char *bytes, std::size_t count) {
+  std::size_t have = 0;
+  while (have < count) {
+    const ssize_t got = read(fd, bytes + have, count - have);
+    if (got == -1 && errno == EINTR) continue;
+    if (got <= 0) break;
+    have += static_cast<std::size_t>(got);
   }
+  return static_cast<ssize_t>(have);
 }
 
 }  // namespace

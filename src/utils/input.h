@@ -1,51 +1,94 @@
-// Standard input for Readline when it is not a terminal. Readline's own input makes a read and
-// two pselect calls per byte; this one reads a seekable input in blocks, a pipe a byte at a time.
+// The shell's own reader of its standard input: command lines when it is not a terminal (the
+// line editor is then never started), here-document bodies everywhere. It never takes from the
+// input a byte the shell does not use, so a program started from a script reads exactly what
+// follows its own line.
 #pragma once
 
+#include <sys/types.h>
+
+#include <csignal>
 #include <cstddef>
+#include <memory>
+#include <optional>
 #include <string>
+#include <string_view>
 
-// On a non-terminal standard input, Readline reads through a t_line_input of descriptor 0; on a
-// terminal it keeps its own input.
+// Decides, once at start-up, whether lines come from the line editor (standard input is a
+// terminal) or from this reader.
 void kw_input_setup();
-// A here-document was read through the line reader, which reads 42 bytes at a time. Off a
-// terminal, what it read past the document goes to the line editor first, a line at a time,
-// so the next line starts where the document ended rather than in the middle of a line; a
-// here-document of that line still finds the lines after it with the line reader.
-void kw_input_after_document();
+// Whether the line editor reads the command lines; safe in a signal handler.
+bool kw_input_uses_editor();
+// Off a terminal: shows the prompt and the line read as one write, the line without its end and
+// without 0 bytes (no argument can carry one); none at end of input, after showing the prompt.
+std::optional<std::string> kw_input_command_line(std::string_view prompt);
+// The signal handlers' prompt branch off a terminal: Ctrl-C or Ctrl-\ drops the part of the line
+// read so far. Safe in a signal handler; does nothing unless a command line is being read.
+void kw_input_interrupt(int num);
+// Puts standard input just after the last line the shell used. Called before a program is
+// started and when the shell ends: whatever reads standard input next finds its bytes there.
+void kw_input_give_back();
 
-// Reads one descriptor byte by byte for a line editor, leaving the descriptor just after each
-// line it hands out, so that whatever reads the descriptor next (a here-document, a started
-// program) gets exactly what follows that line.
-class t_line_input {
+class t_input_reader;
+// The reader of standard input, shared by command lines and here-documents.
+t_input_reader &kw_standard_input();
+
+// Where a line ends: a "\r" ends one too where the line editor would take it for Enter.
+enum class t_line_ends { newline, newline_or_return };
+
+// How a read ended.
+enum class t_read { line, end, interrupted };
+
+struct t_line_request {
+  t_line_ends ends = t_line_ends::newline;
+  // The descriptor read, fetched anew for every call: -1 once Ctrl-C has taken it away.
+  const volatile sig_atomic_t *fd = nullptr;
+  // Set by a signal handler to drop the line being read; none for a here-document.
+  const volatile sig_atomic_t *dropped = nullptr;
+};
+
+// Reads lines from one descriptor in blocks, and puts the descriptor back just after the last
+// line handed out when asked to: a seekable input by seeking back, a pipe by reading exactly
+// what was used of a copy taken with tee(2), a stream socket likewise with a peek. A terminal
+// hands out what was typed and cannot take it back; other devices are read a byte at a time.
+class t_input_reader {
  public:
-  explicit t_line_input(int fd);
-  t_line_input(const t_line_input &) = delete;
-  t_line_input &operator=(const t_line_input &) = delete;
+  explicit t_input_reader(int fd);
+  t_input_reader(const t_input_reader &) = delete;
+  t_input_reader &operator=(const t_input_reader &) = delete;
+  ~t_input_reader();
 
-  // 1 with the next byte, 0 at end of input, -1 when the read failed (errno says why).
-  int next(unsigned char &byte);
-  // Whether a byte, or the end of input, can be had within timeout_us microseconds.
-  bool available(long timeout_us);
-  // Hands out what the line reader holds before reading the descriptor again.
-  void read_line_reader_first() { line_reader_first_ = true; }
+  // Appends the next line to line, without its end. t_read::end when the input ended first (line
+  // then holds the last bytes, if any); t_read::interrupted when the request's descriptor was
+  // taken away or its line dropped (line holds what was read so far).
+  t_read read_line(std::string &line, const t_line_request &request);
+  // Passes over the rest of a line without keeping it; matched tells whether the whole line,
+  // kept_part first, was exactly text. Allocates nothing.
+  t_read skip_line(std::string_view kept_part, std::string_view text, bool &matched,
+                   const t_line_request &request);
+  // Puts the descriptor just after the last line handed out.
+  void give_back();
+  // The next byte read but not handed out (bytes typed ahead at a terminal), if any.
+  std::optional<unsigned char> take_byte();
 
  private:
-  bool next_from_line_reader(unsigned char &byte);
-  int next_from_block(unsigned char &byte);
-  void give_back_rest();
+  enum class t_kind { unknown, seekable, pipe, socket, terminal, device };
 
-  static constexpr std::size_t kFirstBlock = 512;
-  static constexpr std::size_t kLargestBlock = 64 * 1024;
+  template <typename Take>
+  t_read scan_line(const t_line_request &request, Take take);
+  t_read fill(const t_line_request &request);
+  ssize_t load(int fd, const t_line_request &request);
+  ssize_t load_from_pipe(int fd, const t_line_request &request);
+  ssize_t peek_without_waiting(int fd);
+  ssize_t read_bytewise();
+  void consume_used();
+  t_kind kind_of_descriptor() const;
+
+  static constexpr std::size_t kBlock = 64 * 1024;
   int fd_;
-  bool seekable_;
-  // Each line starts with a small block, so short lines cost little of what is read and given
-  // back; blocks double while one line goes on, so a long line costs linear time.
-  std::size_t block_size_ = kFirstBlock;
-  unsigned char block_[kLargestBlock];
-  std::size_t begin_ = 0;
-  std::size_t end_ = 0;
-  bool line_reader_first_ = false;
-  std::string from_line_reader_;  // one line taken from the line reader, being handed out
-  std::size_t from_line_reader_at_ = 0;
+  t_kind kind_ = t_kind::unknown;
+  // The private pipe a pipe's bytes are copied into by tee; made at the first need.
+  int copy_[2] = {-1, -1};
+  std::unique_ptr<char[]> block_;
+  std::size_t used_ = 0;  // bytes of the block handed out
+  std::size_t end_ = 0;   // bytes in the block
 };

@@ -33,8 +33,8 @@ testing::AssertionResult same_bytes(const std::string &a, const std::string &b) 
          << a.substr(at, 40) << "\" against \"" << b.substr(at, 40) << "\"";
 }
 
-// Off a terminal the shell reads a file in blocks and a pipe byte by byte; the line editor
-// must not tell the two apart.
+// Off a terminal the shell reads a file and a pipe in blocks, each its own way; the lines must
+// not tell the two apart.
 TEST_P(ScriptInput, PipeAndFileGiveTheSameResult) {
   const t_script_case &c = GetParam();
   t_temp_dir place;
@@ -55,11 +55,11 @@ INSTANTIATE_TEST_SUITE_P(
         t_script_case{"Empty", "", "", 0},
         t_script_case{"RefusedLines", "echo 'a\n   \n\nls | | wc\necho >>> x\n",
                       kQuote + kPipe + "vorn: too many >>> in a row\n", 2},
-        // Up recalls the line before; Ctrl-B and Ctrl-A move the cursor before more is typed.
-        t_script_case{"EditingKeys",
+        // No line editor reads a script: the bytes of Up, Ctrl-B and Ctrl-A are text.
+        t_script_case{"EditingKeysAreText",
                       "echo 'a\n\x1b[A\nab\x02"
                       "c\x01'\n",
-                      kQuote + kQuote + kQuote, 2},
+                      kQuote + "vorn: \x1b[A: command not found\n" + kQuote, 2},
         t_script_case{"CarriageReturnEndsALine", "echo 'a\recho 'b\n", kQuote + kQuote, 2},
         t_script_case{"LastLineWithoutNewline", "\necho 'end", kQuote, 2},
         t_script_case{"MegabyteLine", "echo " + std::string(1 << 20, 'y') + " '\n", kQuote, 2},

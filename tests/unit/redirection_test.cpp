@@ -18,6 +18,7 @@
 #include "data/data.h"
 #include "redirection/heredoc.h"
 #include "test_files.h"
+#include "utils/input.h"
 
 namespace {
 
@@ -214,6 +215,8 @@ class t_typed_input {
   t_typed_input(const t_typed_input &) = delete;
   t_typed_input &operator=(const t_typed_input &) = delete;
   ~t_typed_input() {
+    // What the reader of standard input holds belongs to this input.
+    kw_input_give_back();
     dup2(saved_, 0);
     close(saved_);
   }
