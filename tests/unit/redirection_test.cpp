@@ -313,20 +313,20 @@ TEST_F(Heredoc, StoresABodyLargerThanAnyPipe) {
   EXPECT_EQ(body, typed.substr(0, typed.size() - 4));
 }
 
-// While it lives, no new descriptor can be made.
-class t_no_descriptor_left {
+// While it lives, only count new descriptors can be made.
+class t_descriptors_left {
  public:
-  t_no_descriptor_left() {
+  explicit t_descriptors_left(int count) {
     getrlimit(RLIMIT_NOFILE, &saved_);
     const int lowest_free = fcntl(0, F_DUPFD, 0);
     close(lowest_free);
     rlimit none = saved_;
-    none.rlim_cur = static_cast<rlim_t>(lowest_free);
+    none.rlim_cur = static_cast<rlim_t>(lowest_free + count);
     setrlimit(RLIMIT_NOFILE, &none);
   }
-  t_no_descriptor_left(const t_no_descriptor_left &) = delete;
-  t_no_descriptor_left &operator=(const t_no_descriptor_left &) = delete;
-  ~t_no_descriptor_left() { setrlimit(RLIMIT_NOFILE, &saved_); }
+  t_descriptors_left(const t_descriptors_left &) = delete;
+  t_descriptors_left &operator=(const t_descriptors_left &) = delete;
+  ~t_descriptors_left() { setrlimit(RLIMIT_NOFILE, &saved_); }
 
  private:
   rlimit saved_;
@@ -337,13 +337,39 @@ TEST_F(Heredoc, WithNowhereToKeepTheDocumentAsksForNothing) {
   const t_typed_input in("a\nEOF\n");
   int fd = 0;
   const std::string prompts = capture(1, [&] {
-    const t_no_descriptor_left limit;
+    const t_descriptors_left limit(0);
     fd = kw_heredoc(data_, "EOF");
   });
-  EXPECT_EQ(fd, -2);
+  EXPECT_EQ(fd, kHeredocInterrupted);
   EXPECT_EQ(prompts, "");
   EXPECT_EQ(*kw_get_heredoc(), -1);
   EXPECT_EQ(read_all(0), "a\nEOF\n");
+}
+
+// With a descriptor to read through but no file to keep the document in, it is still read up
+// to its delimiter: none of its lines may be left to be taken for a command.
+TEST_F(Heredoc, ADocumentThatCannotBeKeptIsReadAndThrownAway) {
+  const t_typed_input in("a\n$V\nEOF\nnext\n");
+  int fd = 0;
+  const std::string prompts = capture(1, [&] {
+    const t_descriptors_left limit(1);
+    fd = kw_heredoc(data_, "EOF");
+  });
+  EXPECT_EQ(fd, kHeredocLost);
+  EXPECT_EQ(prompts, "> > > ");
+  EXPECT_EQ(*kw_get_heredoc(), -1);
+  kw_input_give_back();
+  EXPECT_EQ(read_all(0), "next\n");
+}
+
+TEST_F(Heredoc, ThrownAwayDocumentEndsAtItsDelimiter) {
+  const t_typed_input in("a\nEOF\nnext\n");
+  bool read = false;
+  const std::string prompts = capture(1, [&] { read = kw_heredoc_thrown_away("EOF"); });
+  EXPECT_TRUE(read);
+  EXPECT_EQ(prompts, "> > ");
+  kw_input_give_back();
+  EXPECT_EQ(read_all(0), "next\n");
 }
 
 TEST_F(Heredoc, LeavesNoDescriptorBehind) {

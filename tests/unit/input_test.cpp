@@ -1,0 +1,298 @@
+#include "utils/input.h"
+
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <pthread.h>
+#include <sys/socket.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <csignal>
+#include <cstdlib>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <tuple>
+#include <vector>
+
+namespace {
+
+enum class t_source { file, pipe, socket };
+
+void write_all(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written <= 0) return;
+    bytes.remove_prefix(static_cast<std::size_t>(written));
+  }
+}
+
+// Standard input as the shell may get it: a regular file, or a pipe or a stream socket fed by
+// a writer in pieces of at most 1000 bytes, so that lines are cut across what each read finds.
+class t_input_source {
+ public:
+  t_input_source(t_source source, const std::string &content) {
+    if (source == t_source::file) {
+      std::string path = (std::filesystem::temp_directory_path() / "vorn-input-XXXXXX").string();
+      fd_ = mkstemp(path.data());
+      unlink(path.c_str());
+      write_all(fd_, content);
+      lseek(fd_, 0, SEEK_SET);
+      return;
+    }
+    int ends[2];
+    if (source == t_source::pipe)
+      EXPECT_EQ(pipe(ends), 0);
+    else
+      EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+    fd_ = ends[0];
+    writer_ = std::thread([write_end = ends[1], content] {
+      for (std::size_t at = 0; at < content.size(); at += 1000)
+        write_all(write_end, std::string_view(content).substr(at, 1000));
+      close(write_end);
+    });
+  }
+  t_input_source(const t_input_source &) = delete;
+  t_input_source &operator=(const t_input_source &) = delete;
+  ~t_input_source() {
+    if (writer_.joinable()) writer_.join();
+    close(fd_);
+  }
+
+  int fd() const { return fd_; }
+
+ private:
+  int fd_ = -1;
+  std::thread writer_;
+};
+
+// What a started program would read next from the same descriptor.
+std::string bytes_read_directly(int fd, std::size_t count) {
+  std::string bytes(count, '\0');
+  std::size_t have = 0;
+  while (have < count) {
+    ssize_t got = read(fd, bytes.data() + have, count - have);
+    if (got <= 0) break;
+    have += static_cast<std::size_t>(got);
+  }
+  bytes.resize(have);
+  return bytes;
+}
+
+// The lines of content with their ends, as a shell reading command lines cuts them.
+std::vector<std::string> lines_of(const std::string &content) {
+  std::vector<std::string> lines;
+  std::size_t start = 0;
+  while (start < content.size()) {
+    std::size_t end = content.find_first_of("\n\r", start);
+    end = end == std::string::npos ? content.size() : end + 1;
+    lines.push_back(content.substr(start, end - start));
+    start = end;
+  }
+  return lines;
+}
+
+std::string without_end(std::string line) {
+  if (!line.empty() && (line.back() == '\n' || line.back() == '\r')) line.pop_back();
+  return line;
+}
+
+struct t_content {
+  const char *name;
+  std::string bytes;
+};
+
+void PrintTo(const t_content &content, std::ostream *out) {
+  *out << content.name;
+}
+
+std::string repeated(const std::string &piece, int times) {
+  std::string all;
+  for (int i = 0; i < times; ++i) all += piece;
+  return all;
+}
+
+const t_content kContents[] = {
+    {"ShortLines", "one\ntwo\nthree\nfour\n"},
+    {"EmptyLines", "\n\n\n\n"},
+    {"CarriageReturnsEndLines", "one\rtwo\r\nthree\n"},
+    {"TabsAndZeroBytesAreData", std::string("a\tb\n\0c\n", 7)},
+    {"LastLineWithoutEnd", "one\ntwo"},
+    {"Empty", ""},
+    {"LinesLongerThanEveryBlock", std::string(200000, 'a') + "\n" + std::string(70000, 'b') + "\n" +
+                                      std::string(3, 'c') + "\n" + std::string(100000, 'd')},
+    {"ManyLinesPerBlock", repeated("echo line\n", 20000)},
+};
+
+class InputReader : public testing::TestWithParam<std::tuple<t_source, t_content>> {
+ protected:
+  t_line_request request_for(const t_input_source &source) {
+    fd_ = source.fd();
+    return {t_line_ends::newline_or_return, &fd_, nullptr};
+  }
+  volatile sig_atomic_t fd_ = -1;
+};
+
+// Lines taken through the reader alternate with lines read straight from the descriptor after
+// a give-back: each side finds exactly its own bytes, so the reader never keeps what follows
+// the last line it handed out.
+TEST_P(InputReader, GivesBackEverythingAfterTheLastLineHandedOut) {
+  const auto &[source_kind, content] = GetParam();
+  t_input_source source(source_kind, content.bytes);
+  t_input_reader reader(source.fd());
+  const t_line_request request = request_for(source);
+  const std::vector<std::string> lines = lines_of(content.bytes);
+
+  for (std::size_t i = 0; i < lines.size(); ++i) {
+    if (i % 3 == 2) {
+      reader.give_back();
+      ASSERT_EQ(bytes_read_directly(source.fd(), lines[i].size()), lines[i]) << "line " << i;
+      continue;
+    }
+    std::string line;
+    const t_read got = reader.read_line(line, request);
+    const bool last_without_end = i + 1 == lines.size() && without_end(lines[i]) == lines[i];
+    EXPECT_EQ(got, last_without_end ? t_read::end : t_read::line) << "line " << i;
+    ASSERT_EQ(line, without_end(lines[i])) << "line " << i;
+  }
+  std::string line;
+  EXPECT_EQ(reader.read_line(line, request), t_read::end);
+  EXPECT_EQ(line, "");
+}
+
+TEST_P(InputReader, HandsOutEveryLineInOrder) {
+  const auto &[source_kind, content] = GetParam();
+  t_input_source source(source_kind, content.bytes);
+  t_input_reader reader(source.fd());
+  const t_line_request request = request_for(source);
+
+  std::vector<std::string> got;
+  std::string line;
+  t_read result;
+  while ((result = reader.read_line(line, request)) == t_read::line) {
+    got.push_back(line);
+    line.clear();
+  }
+  if (!line.empty()) got.push_back(line);
+  std::vector<std::string> expected;
+  for (const std::string &each : lines_of(content.bytes)) expected.push_back(without_end(each));
+  EXPECT_EQ(result, t_read::end);
+  EXPECT_EQ(got, expected);
+}
+
+std::string case_name(const testing::TestParamInfo<InputReader::ParamType> &info) {
+  const auto &[source_kind, content] = info.param;
+  const char *const kinds[] = {"File", "Pipe", "Socket"};
+  return kinds[static_cast<int>(source_kind)] + std::string(content.name);
+}
+
+INSTANTIATE_TEST_SUITE_P(Cases, InputReader,
+                         testing::Combine(testing::Values(t_source::file, t_source::pipe,
+                                                          t_source::socket),
+                                          testing::ValuesIn(kContents)),
+                         case_name);
+
+// The reader has one descriptor to read and one to give back through, as a here-document is
+// read through a duplicate of standard input.
+TEST(InputReaderRequest, OnlyANewlineEndsADocumentLineOffATerminal) {
+  t_input_source source(t_source::pipe, "a\rb\nc\n");
+  t_input_reader reader(source.fd());
+  const volatile sig_atomic_t fd = source.fd();
+  std::string line;
+  EXPECT_EQ(reader.read_line(line, {t_line_ends::newline, &fd, nullptr}), t_read::line);
+  EXPECT_EQ(line, "a\rb");
+}
+
+TEST(InputReaderRequest, ATakenAwayDescriptorInterruptsTheRead) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  t_input_reader reader(ends[0]);
+  const volatile sig_atomic_t taken_away = -1;
+  std::string line;
+  EXPECT_EQ(reader.read_line(line, {t_line_ends::newline, &taken_away, nullptr}),
+            t_read::interrupted);
+  close(ends[0]);
+  close(ends[1]);
+}
+
+// A signal handler sets the flag while the reader waits for the rest of a line on a pipe.
+TEST(InputReaderRequest, ADroppedLineInterruptsTheWaitAndKeepsWhatWasRead) {
+  int ends[2];
+  ASSERT_EQ(pipe(ends), 0);
+  t_input_reader reader(ends[0]);
+  ASSERT_EQ(write(ends[1], "echo hel", 8), 8);
+  static volatile sig_atomic_t dropped = 0;
+  dropped = 0;
+  const volatile sig_atomic_t fd = ends[0];
+  struct sigaction drop = {}, saved = {};
+  drop.sa_handler = [](int) { dropped = 1; };
+  drop.sa_flags = SA_RESTART;
+  sigaction(SIGINT, &drop, &saved);
+  const pthread_t waiting = pthread_self();
+  // Sent again until it has been seen: a signal that came before the wait ends it too.
+  std::thread interrupter([waiting] {
+    while (dropped == 0) {
+      pthread_kill(waiting, SIGINT);
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+    }
+  });
+  std::string line;
+  const t_read got = reader.read_line(line, {t_line_ends::newline, &fd, &dropped});
+  interrupter.join();
+  sigaction(SIGINT, &saved, nullptr);
+
+  EXPECT_EQ(got, t_read::interrupted);
+  EXPECT_EQ(line, "echo hel");
+  reader.give_back();
+  ASSERT_EQ(write(ends[1], "lo\n", 3), 3);
+  EXPECT_EQ(bytes_read_directly(ends[0], 3), "lo\n") << "what the line used was taken";
+  close(ends[0]);
+  close(ends[1]);
+}
+
+TEST(InputReaderSkip, TellsWhetherTheLineWasTheTextWithoutKeepingIt) {
+  struct t_case {
+    std::string input;
+    std::string kept;
+    bool matched;
+  };
+  const t_case cases[] = {{"EOF\nnext\n", "", true},   {"EO\nnext\n", "", false},
+                          {"EOFX\nnext\n", "", false}, {"F\nnext\n", "EO", true},
+                          {"\nnext\n", "EOF", true},   {"OF\nnext\n", "X", false}};
+  for (const t_case &c : cases) {
+    t_input_source source(t_source::pipe, c.input);
+    t_input_reader reader(source.fd());
+    const volatile sig_atomic_t fd = source.fd();
+    const t_line_request request{t_line_ends::newline, &fd, nullptr};
+    bool matched = !c.matched;
+    EXPECT_EQ(reader.skip_line(c.kept, "EOF", matched, request), t_read::line) << c.input;
+    EXPECT_EQ(matched, c.matched) << c.kept << " + " << c.input;
+    std::string line;
+    reader.read_line(line, request);
+    EXPECT_EQ(line, "next");
+  }
+}
+
+// At a terminal what a document read ahead cannot go back; the line editor takes it first.
+TEST(InputReaderTypedAhead, BytesAfterTheLastLineAreHandedOutOneByOne) {
+  t_input_source source(t_source::file, "a\nbc");
+  t_input_reader reader(source.fd());
+  const volatile sig_atomic_t fd = source.fd();
+  std::string line;
+  ASSERT_EQ(reader.read_line(line, {t_line_ends::newline, &fd, nullptr}), t_read::line);
+  EXPECT_EQ(reader.take_byte(), 'b');
+  EXPECT_EQ(reader.take_byte(), 'c');
+  EXPECT_EQ(reader.take_byte(), std::nullopt);
+}
+
+TEST(InputReaderErrors, AFailedReadEndsTheInput) {
+  int fd = open("/", O_RDONLY | O_DIRECTORY);
+  ASSERT_GE(fd, 0);
+  t_input_reader reader(fd);
+  const volatile sig_atomic_t source = fd;
+  std::string line;
+  EXPECT_EQ(reader.read_line(line, {t_line_ends::newline, &source, nullptr}), t_read::end);
+  close(fd);
+}
+
+}  // namespace
