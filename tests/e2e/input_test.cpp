@@ -1,7 +1,12 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <optional>
 #include <string>
+#include <utility>
+#include <vector>
 
+#include "line_check.h"
 #include "shell_session.h"
 
 namespace vorn_e2e {
@@ -40,6 +45,8 @@ TEST_P(ScriptInput, PipeAndFileGiveTheSameResult) {
   t_temp_dir place;
   t_script_result from_file = run_script(c.script, t_input_kind::file, {.directory = place.path()});
   t_script_result from_pipe = run_script(c.script, t_input_kind::pipe, {.directory = place.path()});
+  t_script_result from_socket =
+      run_script(c.script, t_input_kind::socket, {.directory = place.path()});
 
   EXPECT_TRUE(same_bytes(from_file.err, c.err));
   EXPECT_EQ(from_file.status, c.status);
@@ -47,6 +54,9 @@ TEST_P(ScriptInput, PipeAndFileGiveTheSameResult) {
   EXPECT_TRUE(same_bytes(from_pipe.out, from_file.out));
   EXPECT_TRUE(same_bytes(from_pipe.err, from_file.err));
   EXPECT_EQ(from_pipe.status, from_file.status);
+  EXPECT_TRUE(same_bytes(from_socket.out, from_file.out));
+  EXPECT_TRUE(same_bytes(from_socket.err, from_file.err));
+  EXPECT_EQ(from_socket.status, from_file.status);
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -77,12 +87,20 @@ INSTANTIATE_TEST_SUITE_P(
                       2}),
     [](const testing::TestParamInfo<t_script_case> &info) { return info.param.name; });
 
+constexpr t_input_kind kKinds[] = {t_input_kind::file, t_input_kind::pipe, t_input_kind::socket};
+
+const char *kind_name(t_input_kind kind) {
+  const char *const names[] = {"file", "pipe", "socket"};
+  return names[static_cast<int>(kind)];
+}
+
 // The shell reads no further than the line it runs, so a program it starts gets what follows.
 TEST(ScriptInputShared, AProgramReadsTheLinesAfterItsOwn) {
   t_temp_dir place;
   const std::string prompt = place.path().string() + "$ ";
   const std::string read_one = "sh -c 'read x; echo got $x'";
-  for (t_input_kind kind : {t_input_kind::file, t_input_kind::pipe}) {
+  for (t_input_kind kind : kKinds) {
+    SCOPED_TRACE(kind_name(kind));
     t_script_result result = run_script(read_one + "\nhello\necho after\ncat\nrest 1\nrest 2\n",
                                         kind, {.directory = place.path()});
     EXPECT_EQ(result.out, prompt + read_one + "\ngot hello\n" + prompt + "echo after\nafter\n" +
@@ -99,7 +117,8 @@ TEST(ScriptInputShared, LinesAfterAHereDocumentAreRunWhole) {
   const std::string prompt = place.path().string() + "$ ";
   const std::string script =
       "cat << EOF\nbody\nEOF\necho after\ncat << A << B\none\nA\ntwo\nB\necho end\n";
-  for (t_input_kind kind : {t_input_kind::file, t_input_kind::pipe}) {
+  for (t_input_kind kind : kKinds) {
+    SCOPED_TRACE(kind_name(kind));
     t_script_result result = run_script(script, kind, {.directory = place.path()});
     EXPECT_EQ(result.out, prompt + "cat << EOF\n> > body\n" + prompt + "echo after\nafter\n" +
                               prompt + "cat << A << B\n> > > > two\n" + prompt + "echo end\nend\n" +
@@ -111,11 +130,201 @@ TEST(ScriptInputShared, LinesAfterAHereDocumentAreRunWhole) {
 
 TEST(ScriptInputPrompt, EchoesPromptAndLineOnStandardOutput) {
   t_temp_dir place;
-  for (t_input_kind kind : {t_input_kind::file, t_input_kind::pipe}) {
+  for (t_input_kind kind : kKinds) {
     t_script_result result = run_script("echo 'a\n", kind, {.directory = place.path()});
     std::string prompt = place.path().string() + "$ ";
     EXPECT_EQ(result.out, prompt + "echo 'a\n" + prompt + "exit\n");
   }
+}
+
+// A script line as the shell shows it: the prompt, the line and "\n", then what it printed.
+struct t_echo_case {
+  const char *name;
+  std::string script;
+  std::vector<std::pair<std::string, std::string>> lines;  // each line shown, and its output
+  std::string err = "";
+  int status = 0;
+};
+
+void PrintTo(const t_echo_case &c, std::ostream *out) {
+  *out << c.name;
+}
+
+class ScriptEcho : public testing::TestWithParam<t_echo_case> {};
+
+// What the line editor showed for a line that fits the screen, for every source of input.
+TEST_P(ScriptEcho, ShowsThePromptAndEachLine) {
+  const t_echo_case &c = GetParam();
+  t_temp_dir place;
+  const std::string prompt = place.path().string() + "$ ";
+  std::string expected;
+  for (const auto &[line, output] : c.lines) expected += prompt + line + "\n" + output;
+  expected += prompt + "exit\n";
+  for (t_input_kind kind : kKinds) {
+    SCOPED_TRACE(kind_name(kind));
+    const t_script_result result = run_script(c.script, kind, {.directory = place.path()});
+    EXPECT_TRUE(same_bytes(result.out, expected));
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.status, c.status);
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, ScriptEcho,
+    testing::Values(
+        t_echo_case{"Words", "echo hello   world\n", {{"echo hello   world", "hello world\n"}}},
+        t_echo_case{
+            "Quotes", "echo 'a  |b' \"c  $?\"\n", {{"echo 'a  |b' \"c  $?\"", "a  |b c  0\n"}}},
+        t_echo_case{
+            "Operators", "echo a|cat>out\ncat<out\n", {{"echo a|cat>out", ""}, {"cat<out", "a\n"}}},
+        t_echo_case{"Utf8",
+                    "echo h\u00e9llo w\u00f6rld \u2713\n",
+                    {{"echo h\u00e9llo w\u00f6rld \u2713", "h\u00e9llo w\u00f6rld \u2713\n"}}},
+        t_echo_case{"LongerThanEightyColumns",
+                    "echo " + std::string(150, 'x') + "\n",
+                    {{"echo " + std::string(150, 'x'), std::string(150, 'x') + "\n"}}},
+        t_echo_case{"EmptyLines", "\n\necho x\n", {{"", ""}, {"", ""}, {"echo x", "x\n"}}, "", 2},
+        t_echo_case{"LastLineWithoutNewline",
+                    "echo a\necho end",
+                    {{"echo a", "a\n"}, {"echo end", "end\n"}}},
+        // A carriage return ends a line, and the newline after it ends an empty one.
+        t_echo_case{"CarriageReturnLineFeed",
+                    "echo a\r\necho b\r\n",
+                    {{"echo a", "a\n"}, {"", ""}, {"echo b", "b\n"}, {"", ""}},
+                    "",
+                    2},
+        // Once a completion key, a tab is text that reaches the program.
+        t_echo_case{"TabIsText", "printf 'a\tb\\n'\n", {{"printf 'a\tb\\n'", "a\tb\n"}}},
+        t_echo_case{"ZeroBytesAreLeftOut", std::string("echo a\0b\n", 9), {{"echo ab", "ab\n"}}}),
+    [](const testing::TestParamInfo<t_echo_case> &info) { return info.param.name; });
+
+// A program started after a here-document reads the line after the document's delimiter.
+TEST(ScriptInputShared, AProgramAfterAHereDocumentReadsTheNextLine) {
+  t_temp_dir place;
+  const std::string prompt = place.path().string() + "$ ";
+  const std::string read_one = "sh -c 'read x; echo got $x'";
+  const std::string script =
+      "cat << EOF\nbody\nEOF\n" + read_one + "\nfor the program\necho after\n";
+  for (t_input_kind kind : kKinds) {
+    SCOPED_TRACE(kind_name(kind));
+    const t_script_result result = run_script(script, kind, {.directory = place.path()});
+    EXPECT_EQ(result.out, prompt + "cat << EOF\n> > body\n" + prompt + read_one +
+                              "\ngot for the program\n" + prompt + "echo after\nafter\n" + prompt +
+                              "exit\n");
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+// head reads a block and puts back what it did not use, which only a seekable input allows.
+TEST(ScriptInputShared, HeadFromAFileLeavesTheRestToTheShell) {
+  t_temp_dir place;
+  const std::string prompt = place.path().string() + "$ ";
+  const t_script_result result =
+      run_script("cat << EOF\nbody\nEOF\nhead -n 1\nfor head\necho after\n", t_input_kind::file,
+                 {.directory = place.path()});
+  EXPECT_EQ(result.out, prompt + "cat << EOF\n> > body\n" + prompt + "head -n 1\nfor head\n" +
+                            prompt + "echo after\nafter\n" + prompt + "exit\n");
+}
+
+// A shell that ends with exit leaves the rest of its input to whatever reads it next: here the
+// shell that started it.
+TEST(ScriptInputShared, ExitLeavesTheRestOfTheInput) {
+  t_temp_dir place;
+  const std::string prompt = place.path().string() + "$ ";
+  const std::string inner = VORN_BINARY;
+  for (t_input_kind kind : kKinds) {
+    SCOPED_TRACE(kind_name(kind));
+    const t_script_result result =
+        run_script(inner + "\nexit 3\necho rest $?\n", kind, {.directory = place.path()});
+    EXPECT_EQ(result.out, prompt + inner + "\n" + prompt + "exit 3\nexit\n" + prompt +
+                              "echo rest $?\nrest 3\n" + prompt + "exit\n");
+    EXPECT_EQ(result.err, "");
+  }
+}
+
+// A body larger than a pipe and than a block of the reader, fed in pieces, is stored whole, and
+// a last line cut off by the end of input keeps its characters.
+TEST(ScriptInputDocument, ALargeBodyIsStoredWhole) {
+  std::string body;
+  for (int i = 0; i < 3000; ++i) body += std::to_string(i) + std::string(100, 'b') + "\n";
+  for (t_input_kind kind : kKinds) {
+    SCOPED_TRACE(kind_name(kind));
+    t_temp_dir place;
+    const t_script_result result =
+        run_script("cat << EOF > out\n" + body + "tail", kind, {.directory = place.path()});
+    EXPECT_EQ(result.err, "");
+    const std::optional<std::string> written = file_text(place.path() / "out");
+    ASSERT_TRUE(written);
+    EXPECT_TRUE(same_bytes(*written, body + "tail\n"));
+  }
+}
+
+// The documents of a line or a command that is dropped are still read: none of their lines is
+// taken for a command.
+TEST(ScriptInputDocument, NoLineOfADroppedCommandsDocumentRuns) {
+  t_temp_dir place;
+  const std::string prompt = place.path().string() + "$ ";
+  struct t_case {
+    std::string line;
+    std::string err;
+    int status;
+  };
+  const t_case cases[] = {
+      {"nosuchcommand | cat << A << B", "vorn: nosuchcommand: command not found\n", 127},
+      {"cat < missing << A << B", "vorn: missing: No such file or directory\n", 1},
+  };
+  for (const t_case &c : cases) {
+    SCOPED_TRACE(c.line);
+    const t_script_result result =
+        run_script(c.line + "\necho one > ran\nA\necho two > ran\nB\necho after\n",
+                   t_input_kind::pipe, {.directory = place.path()});
+    EXPECT_EQ(result.out,
+              prompt + c.line + "\n> > > > " + prompt + "echo after\nafter\n" + prompt + "exit\n");
+    EXPECT_EQ(result.err, c.err);
+    EXPECT_EQ(result.status, c.status);
+    EXPECT_FALSE(file_text(place.path() / "ran"));
+  }
+}
+
+// Memory follows the longest line, not the length of the script: nothing of a line is kept
+// once it has run.
+TEST(ScriptInputMemory, DoesNotGrowWithTheNumberOfLines) {
+  const auto peak_kilobytes = [](int lines) {
+    std::string script;
+    for (int i = 0; i < lines; ++i) script += "echo " + std::string(1000, 'x') + " > /dev/null\n";
+    script += "sh -c 'grep VmHWM /proc/$PPID/status'\n";
+    const t_script_result result = run_script(script, t_input_kind::pipe);
+    const std::size_t at = result.out.find("VmHWM:");
+    EXPECT_NE(at, std::string::npos);
+    return at == std::string::npos ? 0L : std::stol(result.out.substr(at + 6));
+  };
+  const long few = peak_kilobytes(10);
+  const long many = peak_kilobytes(20000);
+  EXPECT_GT(few, 0);
+  EXPECT_LT(many, few + 4096) << "kB after 20000 lines of 1 kB against " << few << " after 10";
+}
+
+// Ctrl-C while the shell waits for the rest of a line on a pipe: the part read so far is shown
+// on its own line and dropped, and a fresh line starts; Ctrl-\ drops it without a word.
+TEST(ScriptInputSignals, CtrlCAndCtrlBackslashDropThePartRead) {
+  t_temp_dir place;
+  const std::string prompt = place.path().string() + "$ ";
+  t_script_shell shell(t_input_kind::pipe, {.directory = place.path()});
+  shell.feed("echo one");
+  shell.wait_until_waiting();
+  shell.send_signal(SIGINT);
+  shell.wait_for_output(prompt + "echo one\n");
+  shell.feed("echo two\necho th");
+  shell.wait_for_output("two\n");
+  shell.wait_until_waiting();
+  shell.send_signal(SIGQUIT);
+  shell.wait_until_waiting();
+  shell.feed("echo four\n");
+  const t_script_result result = shell.finish();
+  EXPECT_EQ(result.out, prompt + "echo one\n" + prompt + "echo two\ntwo\n" + prompt +
+                            "echo four\nfour\n" + prompt + "exit\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0);
 }
 
 }  // namespace

@@ -3,6 +3,9 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/ioctl.h>
+#include <sys/socket.h>
+#include <sys/syscall.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -337,46 +340,92 @@ void t_shell_session::time_out(std::string_view waiting_for) {
                            "\"; standard error: \"" + visible(error_output()) + "\"");
 }
 
-t_script_result run_script(std::string_view input, t_input_kind kind, t_shell_options options) {
-  std::optional<t_temp_dir> own_directory;
-  if (options.directory.empty()) options.directory = own_directory.emplace().path();
-  t_temp_dir io;
+t_script_shell::t_script_shell(t_input_kind kind, t_shell_options options,
+                               std::string_view file_input) {
+  if (options.directory.empty()) options.directory = own_directory_.emplace().path();
   t_launch launch(options.directory, options.environment);
   int in_fds[2] = {-1, -1};
   if (kind == t_input_kind::file) {
-    write_file(io.path() / "stdin", input);
-    in_fds[0] = open((io.path() / "stdin").c_str(), O_RDONLY | O_CLOEXEC);
-  } else if (pipe2(in_fds, O_CLOEXEC) == 0) {
+    write_file(io_.path() / "stdin", file_input);
+    in_fds[0] = open((io_.path() / "stdin").c_str(), O_RDONLY | O_CLOEXEC);
+  } else if ((kind == t_input_kind::pipe
+                  ? pipe2(in_fds, O_CLOEXEC)
+                  : socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in_fds)) == 0) {
     fcntl(in_fds[1], F_SETFL, O_NONBLOCK);
   }
   if (in_fds[0] < 0) throw std::system_error(errno, std::generic_category(), "standard input");
-  int out = open_output(io.path() / "stdout");
-  int err = open_output(io.path() / "stderr");
-  t_sigpipe_ignored sigpipe_ignored;
-  pid_t pid = fork();
-  if (pid == 0) launch.exec(in_fds[0], out, err);
+  input_ = in_fds[1];
+  int out = open_output(io_.path() / "stdout");
+  int err = open_output(io_.path() / "stderr");
+  pid_ = fork();
+  if (pid_ == 0) launch.exec(in_fds[0], out, err);
   close(in_fds[0]);
   close(out);
   close(err);
-  if (pid < 0) throw std::system_error(errno, std::generic_category(), "fork");
+  if (pid_ < 0) throw std::system_error(errno, std::generic_category(), "fork");
+}
 
-  auto deadline = t_clock::now() + kWaitBound;
-  bool fed = in_fds[1] < 0 || feed_pipe(in_fds[1], input, deadline);
-  if (in_fds[1] >= 0) close(in_fds[1]);
-  t_script_result result;
-  int status = 0;
-  bool ended = fed && wait_child(pid, status, deadline);
-  result.out = read_file(io.path() / "stdout");
-  result.err = read_file(io.path() / "stderr");
-  if (!ended) {
-    kill(pid, SIGKILL);
-    waitpid(pid, nullptr, 0);
-    throw std::runtime_error("the shell did not finish its script; standard output: \"" +
-                             visible(result.out) + "\"; standard error: \"" + visible(result.err) +
-                             "\"");
+t_script_shell::~t_script_shell() {
+  if (input_ >= 0) close(input_);
+  if (!ended_) {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
   }
-  result.status = exit_status_of(status);
-  return result;
+}
+
+void t_script_shell::feed(std::string_view bytes) {
+  if (!feed_pipe(input_, bytes, t_clock::now() + kWaitBound))
+    fail("the shell did not take its input");
+}
+
+// The shell has taken every byte fed once the pipe is empty, and then waits in ppoll.
+void t_script_shell::wait_until_waiting() {
+  const auto deadline = t_clock::now() + kWaitBound;
+  const std::string proc_syscall = "/proc/" + std::to_string(pid_) + "/syscall";
+  while (true) {
+    int held = -1;
+    if (ioctl(input_, FIONREAD, &held) == 0 && held == 0 &&
+        read_file(proc_syscall).starts_with(std::to_string(SYS_ppoll) + " "))
+      return;
+    if (t_clock::now() >= deadline) fail("the shell did not wait for more input");
+    poll(nullptr, 0, kTickMs);
+  }
+}
+
+void t_script_shell::send_signal(int num) {
+  kill(pid_, num);
+}
+
+void t_script_shell::wait_for_output(std::string_view text) {
+  const auto deadline = t_clock::now() + kWaitBound;
+  while (read_file(io_.path() / "stdout").find(text) == std::string::npos) {
+    if (t_clock::now() >= deadline) fail("waited in vain for \"" + visible(text) + "\"");
+    poll(nullptr, 0, kTickMs);
+  }
+}
+
+t_script_result t_script_shell::finish() {
+  if (input_ >= 0) close(input_);
+  input_ = -1;
+  int status = 0;
+  if (!wait_child(pid_, status, t_clock::now() + kWaitBound))
+    fail("the shell did not finish its script");
+  ended_ = true;
+  return {read_file(io_.path() / "stdout"), read_file(io_.path() / "stderr"),
+          exit_status_of(status)};
+}
+
+void t_script_shell::fail(std::string_view what) {
+  throw std::runtime_error(std::string(what) + "; standard output: \"" +
+                           visible(read_file(io_.path() / "stdout")) + "\"; standard error: \"" +
+                           visible(read_file(io_.path() / "stderr")) + "\"");
+}
+
+t_script_result run_script(std::string_view input, t_input_kind kind, t_shell_options options) {
+  t_sigpipe_ignored sigpipe_ignored;
+  t_script_shell shell(kind, std::move(options), input);
+  if (kind != t_input_kind::file) shell.feed(input);
+  return shell.finish();
 }
 
 }  // namespace vorn_e2e

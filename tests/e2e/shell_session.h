@@ -103,7 +103,7 @@ class t_shell_session {
   std::size_t cursor_ = 0;
 };
 
-enum class t_input_kind { file, pipe };
+enum class t_input_kind { file, pipe, socket };
 
 struct t_script_result {
   std::string out;
@@ -111,8 +111,38 @@ struct t_script_result {
   int status = -1;
 };
 
-// Runs the shell with standard input from a regular file or a pipe holding input (not a
-// terminal) and gives its standard output, standard error and exit status.
+// A shell with standard input from a regular file holding file_input, or from a pipe or a stream
+// socket that the test feeds (not a terminal); standard output and error go to files. The
+// destructor kills the shell if it still runs.
+class t_script_shell {
+ public:
+  t_script_shell(t_input_kind kind, t_shell_options options = {}, std::string_view file_input = "");
+  t_script_shell(const t_script_shell &) = delete;
+  t_script_shell &operator=(const t_script_shell &) = delete;
+  ~t_script_shell();
+
+  // Writes bytes into the pipe or socket.
+  void feed(std::string_view bytes);
+  // Waits until the shell has taken from the pipe everything fed and waits for more.
+  void wait_until_waiting();
+  void send_signal(int num);
+  // Waits until standard output holds text.
+  void wait_for_output(std::string_view text);
+  // Ends the input and waits for the shell to end.
+  t_script_result finish();
+
+ private:
+  [[noreturn]] void fail(std::string_view what);
+
+  std::optional<t_temp_dir> own_directory_;
+  t_temp_dir io_;
+  int input_ = -1;
+  pid_t pid_ = -1;
+  bool ended_ = false;
+};
+
+// Runs the shell with standard input from a regular file, a pipe or a socket holding input (not
+// a terminal) and gives its standard output, standard error and exit status.
 t_script_result run_script(std::string_view input, t_input_kind kind, t_shell_options options = {});
 
 }  // namespace vorn_e2e
