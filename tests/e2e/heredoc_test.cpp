@@ -147,6 +147,18 @@ TEST_F(Heredoc, DelimiterEndedByCtrlDEndsTheDocument) {
   EXPECT_EQ(shell_.wait_for_prompt(), "one\r\n" + shell_.prompt());
 }
 
+// Lines pasted while the line editor holds the terminal arrive with "\r" for Enter: the document
+// ends at its delimiter and the command pasted after it runs.
+TEST(HeredocPaste, APastedDocumentEndsAtItsDelimiter) {
+  t_shell_session shell({environment_with({"HOME=/home/ann"}), {}});
+  shell.type("cat << EOF > out\ra $HOME\rEOF\recho after\r");
+  shell.wait_for(shell.prompt() + "echo after");
+  EXPECT_EQ(shell.wait_for_prompt(), "\r\nafter\r\n" + shell.prompt());
+  EXPECT_EQ(file_text(shell.directory() / "out"), "a /home/ann\n");
+  EXPECT_EQ(shell.error_output(), "");
+  EXPECT_EQ(shell.type_line("echo $?"), "0\n");
+}
+
 TEST(HeredocSize, ABodyLargerThanAPipeDoesNotBlock) {
   const std::string value(100000, 'v');
   t_shell_session shell({environment_with({"V=" + value}), {}});
