@@ -293,7 +293,9 @@ TEST(ScriptInputMemory, DoesNotGrowWithTheNumberOfLines) {
     std::string script;
     for (int i = 0; i < lines; ++i) script += "echo " + std::string(1000, 'x') + " > /dev/null\n";
     script += "sh -c 'grep VmHWM /proc/$PPID/status'\n";
-    const t_script_result result = run_script(script, t_input_kind::pipe);
+    // A sanitized build would otherwise hold freed memory back for a while.
+    const t_script_result result = run_script(
+        script, t_input_kind::pipe, {environment_with({"ASAN_OPTIONS=quarantine_size_mb=0"}), {}});
     const std::size_t at = result.out.find("VmHWM:");
     EXPECT_NE(at, std::string::npos);
     return at == std::string::npos ? 0L : std::stol(result.out.substr(at + 6));
