@@ -9,7 +9,6 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
-#include <cstring>
 // clang-format off: Readline's header uses FILE without including <cstdio>.
 #include <readline/readline.h>
 // clang-format on
@@ -18,12 +17,12 @@
 
 namespace {
 
-bool &editor_in_use();
+volatile sig_atomic_t &editor_in_use();
 volatile sig_atomic_t &reading_command();
 volatile sig_atomic_t &dropped_by();
 const volatile sig_atomic_t *standard_descriptor();
 int read_typed_ahead_first(FILE *stream);
-void kw_echo(std::string_view prompt, std::string &line);
+void kw_echo(std::string_view prompt, std::string_view line);
 bool still_wanted(const t_line_request &request);
 bool kw_wait_for_input(const t_line_request &request);
 ssize_t read_retrying(int fd, char *bytes, std::size_t count);
@@ -43,13 +42,13 @@ class t_command_reading {
 }  // namespace
 
 void kw_input_setup() {
-  editor_in_use() = isatty(0) == 1;
+  editor_in_use() = isatty(0) == 1 ? 1 : 0;
   // Lines typed ahead that a here-document read took in with its own go to the editor first.
   if (editor_in_use()) rl_getc_function = read_typed_ahead_first;
 }
 
 bool kw_input_uses_editor() {
-  return editor_in_use();
+  return editor_in_use() != 0;
 }
 
 std::optional<std::string> kw_input_command_line(std::string_view prompt) {
@@ -57,8 +56,14 @@ std::optional<std::string> kw_input_command_line(std::string_view prompt) {
                                &dropped_by()};
   const t_command_reading reading;
   std::string line;
+  // A 0 byte is left out: no argument can carry one.
+  const auto read_line = [&line, &request] {
+    const t_read got = kw_standard_input().read_line(line, request);
+    std::erase(line, '\0');
+    return got;
+  };
   t_read got;
-  while ((got = kw_standard_input().read_line(line, request)) == t_read::interrupted) {
+  while ((got = read_line()) == t_read::interrupted) {
     // Ctrl-C leaves what was read on its own line with a fresh prompt after it, as the editor
     // showed it; Ctrl-\ drops it without a word.
     if (dropped_by() == SIGINT) kw_echo(prompt, line);
@@ -238,8 +243,9 @@ t_input_reader::t_kind t_input_reader::kind_of_descriptor() const {
 
 namespace {
 
-bool &editor_in_use() {
-  static bool in_use = false;
+// Set once at start-up; read by the signal handlers.
+volatile sig_atomic_t &editor_in_use() {
+  static volatile sig_atomic_t in_use = 0;
   return in_use;
 }
 
@@ -265,8 +271,7 @@ int read_typed_ahead_first(FILE *stream) {
 }
 
 // The prompt, the line and "\n" in one write: what the editor shows for a line that fits.
-void kw_echo(std::string_view prompt, std::string &line) {
-  std::erase(line, '\0');
+void kw_echo(std::string_view prompt, std::string_view line) {
   std::string shown;
   shown.reserve(prompt.size() + line.size() + 1);
   shown.append(prompt).append(line) += '\n';

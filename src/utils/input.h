@@ -18,8 +18,8 @@
 void kw_input_setup();
 // Whether the line editor reads the command lines; safe in a signal handler.
 bool kw_input_uses_editor();
-// Off a terminal: shows the prompt and the line read as one write, the line without its end and
-// without 0 bytes (no argument can carry one); none at end of input, after showing the prompt.
+// Off a terminal: reads a line and shows the prompt and the line in one write; the line comes
+// without its end and without 0 bytes. None at end of input, after showing the prompt.
 std::optional<std::string> kw_input_command_line(std::string_view prompt);
 // The signal handlers' prompt branch off a terminal: Ctrl-C or Ctrl-\ drops the part of the line
 // read so far. Safe in a signal handler; does nothing unless a command line is being read.
