@@ -13,6 +13,7 @@
 #include <string>
 #include <vector>
 
+#include "address_space.h"
 #include "libkwx/extra/extra.h"
 #include "libkwx/libkw/libkw.h"
 #include "libkwx_capture.h"
@@ -249,32 +250,6 @@ TEST(KwBuilders, StrfjoinFreesBothInputsOnSuccess) {
   EXPECT_EQ(kwx_test::heap_in_use(), before + 12);
   EXPECT_STREQ(joined, "firstsecond");
   free(joined);
-}
-
-// Runs body in a child, so that the address space it caps stays capped there alone; gives the
-// child's exit status.
-int run_in_child(void (*body)()) {
-  pid_t child = fork();
-  if (child == 0) {
-    body();
-    _exit(0);
-  }
-  int status = 0;
-  waitpid(child, &status, 0);
-  return WIFEXITED(status) ? WEXITSTATUS(status) : 128 + WTERMSIG(status);
-}
-
-size_t address_space_in_use() {
-  std::ifstream statm("/proc/self/statm");
-  size_t pages = 0;
-  statm >> pages;
-  return pages * static_cast<size_t>(sysconf(_SC_PAGESIZE));
-}
-
-// From now on only headroom more bytes can be mapped, so a larger allocation fails.
-void cap_address_space(size_t headroom) {
-  rlimit limit{address_space_in_use() + headroom, RLIM_INFINITY};
-  setrlimit(RLIMIT_AS, &limit);
 }
 
 // A heap string of n copies of c.

@@ -14,8 +14,10 @@
 #include <string>
 #include <vector>
 
+#include "address_space.h"
 #include "cmd/cmd.h"
 #include "data/data.h"
+#include "libkwx_capture.h"
 #include "redirection/heredoc.h"
 #include "test_files.h"
 #include "utils/input.h"
@@ -360,6 +362,29 @@ TEST_F(Heredoc, ADocumentThatCannotBeKeptIsReadAndThrownAway) {
   EXPECT_EQ(*kw_get_heredoc(), -1);
   kw_input_give_back();
   EXPECT_EQ(read_all(0), "next\n");
+}
+
+// A failed allocation while a document is read is passed on only once the rest of the document
+// has been read: none of its lines is left to be taken for a command.
+TEST_F(Heredoc, AFailedAllocationStillReadsTheRestOfTheDocument) {
+  if (kwx_test::heap_accounting_available()) GTEST_SKIP() << "the sanitizer reserves the space";
+  const t_typed_input in("a\n" + std::string(size_t{64} << 20, 'x') + "\nb\nEOF\nnext\n");
+  const int status = run_in_child([this] {
+    bool failed = false;
+    const std::string prompts = capture(1, [&] {
+      cap_address_space(size_t{16} << 20);
+      try {
+        kw_heredoc(data_, "EOF");
+      } catch (const std::bad_alloc &) {
+        failed = true;
+      }
+    });
+    if (!failed) _exit(3);
+    if (prompts != "> > > > ") _exit(4);
+    kw_input_give_back();
+    if (read_all(0) != "next\n") _exit(5);
+  });
+  EXPECT_EQ(status, 0);
 }
 
 TEST_F(Heredoc, ThrownAwayDocumentEndsAtItsDelimiter) {
