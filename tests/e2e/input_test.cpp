@@ -329,5 +329,23 @@ TEST(ScriptInputSignals, CtrlCAndCtrlBackslashDropThePartRead) {
   EXPECT_EQ(result.status, 0);
 }
 
+// Ctrl-C while a document waits for its next line on a pipe drops the command; what comes next
+// is a new line.
+TEST(ScriptInputSignals, CtrlCEndsADocument) {
+  t_temp_dir place;
+  const std::string prompt = place.path().string() + "$ ";
+  t_script_shell shell(t_input_kind::pipe, {.directory = place.path()});
+  shell.feed("cat << EOF\nbody\n");
+  shell.wait_for_output("> > ");
+  shell.wait_until_waiting();
+  shell.send_signal(SIGINT);
+  shell.feed("echo after\n");
+  const t_script_result result = shell.finish();
+  EXPECT_EQ(result.out,
+            prompt + "cat << EOF\n> > " + prompt + "echo after\nafter\n" + prompt + "exit\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0);
+}
+
 }  // namespace
 }  // namespace vorn_e2e
