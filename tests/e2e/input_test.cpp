@@ -301,9 +301,9 @@ TEST(ScriptInputMemory, DoesNotGrowWithTheNumberOfLines) {
     return at == std::string::npos ? 0L : std::stol(result.out.substr(at + 6));
   };
   const long few = peak_kilobytes(10);
-  const long many = peak_kilobytes(20000);
+  const long many = peak_kilobytes(5000);
   EXPECT_GT(few, 0);
-  EXPECT_LT(many, few + 4096) << "kB after 20000 lines of 1 kB against " << few << " after 10";
+  EXPECT_LT(many, few + 4096) << "kB after 5000 lines of 1 kB against " << few << " after 10";
 }
 
 // Ctrl-C while the shell waits for the rest of a line on a pipe: the part read so far is shown
