@@ -10,7 +10,6 @@
 #include <utility>
 
 #include "env/env_fill.h"
-#include "libkwx/printf/kw_printf.h"
 #include "utils/input.h"
 #include "utils/output.h"
 
@@ -60,6 +59,7 @@ class t_document_file {
 bool kw_read_body(const t_data &data, const std::string &stop, t_document_file &file);
 bool kw_throw_away_body(const std::string &stop, std::optional<std::string_view> partial);
 t_line_request kw_document_request();
+void kw_prompt_line();
 
 }  // namespace
 
@@ -89,7 +89,7 @@ namespace {
 bool kw_read_body(const t_data &data, const std::string &stop, t_document_file &file) {
   std::string line;
   while (true) {
-    kw_printf("> ");
+    kw_prompt_line();
     line.clear();
     t_read got;
     try {
@@ -119,7 +119,7 @@ bool kw_throw_away_body(const std::string &stop, std::optional<std::string_view>
   t_read got = t_read::line;
   if (partial) got = input.skip_line(*partial, stop, matched, kw_document_request());
   while (got == t_read::line && !matched) {
-    kw_printf("> ");
+    kw_prompt_line();
     got = input.skip_line("", stop, matched, kw_document_request());
   }
   return got != t_read::interrupted;
@@ -130,6 +130,11 @@ bool kw_throw_away_body(const std::string &stop, std::optional<std::string_view>
 t_line_request kw_document_request() {
   return {kw_input_uses_editor() ? t_line_ends::newline_or_return : t_line_ends::newline,
           kw_get_heredoc(), nullptr};
+}
+
+// One write a line: a long document is shown as many prompts.
+void kw_prompt_line() {
+  kw_write_all(1, "> ");
 }
 
 void t_document_file::add_line(std::string_view line) {
