@@ -91,7 +91,7 @@ t_input_reader &kw_standard_input() {
   return input;
 }
 
-t_input_reader::t_input_reader(int fd) : fd_(fd), block_(new char[kBlock]) {}
+t_input_reader::t_input_reader(int fd) : fd_(fd), block_(new char[kLargestBlock]) {}
 
 t_input_reader::~t_input_reader() {
   for (int end : copy_)
@@ -120,8 +120,9 @@ void t_input_reader::give_back() {
   // What a terminal or a device gave cannot go back: it stays here for the next line.
   if (kind_ == t_kind::terminal || kind_ == t_kind::device) return;
   consume_used();
-  // Whatever reads the descriptor next may move it: it is looked at afresh.
-  kind_ = t_kind::unknown;
+  // Whatever reads the descriptor next may move on from here: the next line starts with a
+  // small block, so a script that starts many programs reads little twice.
+  block_size_ = kFirstBlock;
 }
 
 std::optional<unsigned char> t_input_reader::take_byte() {
@@ -160,6 +161,8 @@ t_read t_input_reader::fill(const t_line_request &request) {
     const ssize_t got = load(*request.fd, request);
     if (got > 0) {
       end_ = static_cast<std::size_t>(got);
+      // Blocks grow while a line or a document goes on, so a long one costs linear time.
+      block_size_ = std::min(block_size_ * 2, kLargestBlock);
       return t_read::line;
     }
     if (got == 0) return t_read::end;
@@ -173,7 +176,7 @@ t_read t_input_reader::fill(const t_line_request &request) {
 ssize_t t_input_reader::load(int fd, const t_line_request &request) {
   switch (kind_) {
     case t_kind::seekable:
-      return read(fd, block_.get(), kBlock);
+      return read(fd, block_.get(), block_size_);
     case t_kind::pipe:
     case t_kind::socket: {
       const ssize_t got = peek_without_waiting(fd);
@@ -189,19 +192,19 @@ ssize_t t_input_reader::load(int fd, const t_line_request &request) {
         return -1;
       }
       // A terminal in line mode gives at most what was typed; any other device a byte a time.
-      return read(fd, block_.get(), kind_ == t_kind::terminal ? kBlock : 1);
+      return read(fd, block_.get(), kind_ == t_kind::terminal ? kLargestBlock : 1);
   }
 }
 
 // Copies what the pipe or socket holds into the block without taking it from the input.
 ssize_t t_input_reader::peek_without_waiting(int fd) {
   if (kind_ == t_kind::socket) {
-    const ssize_t got = recv(fd, block_.get(), kBlock, MSG_PEEK | MSG_DONTWAIT);
+    const ssize_t got = recv(fd, block_.get(), block_size_, MSG_PEEK | MSG_DONTWAIT);
     return got == -1 && errno == ENOTSOCK ? read_bytewise() : got;
   }
   // With no pipe to copy into, the input is read a byte at a time.
   if (copy_[0] == -1 && pipe2(copy_, O_CLOEXEC) == -1) return read_bytewise();
-  const ssize_t copied = tee(fd, copy_[1], kBlock, SPLICE_F_NONBLOCK);
+  const ssize_t copied = tee(fd, copy_[1], block_size_, SPLICE_F_NONBLOCK);
   if (copied == -1 && errno == EINVAL) return read_bytewise();
   if (copied <= 0) return copied;
   return read_retrying(copy_[0], block_.get(), static_cast<std::size_t>(copied));

@@ -83,9 +83,12 @@ class t_input_reader {
   void consume_used();
   t_kind kind_of_descriptor() const;
 
-  static constexpr std::size_t kBlock = 64 * 1024;
+  static constexpr std::size_t kFirstBlock = 4 * 1024;
+  static constexpr std::size_t kLargestBlock = 64 * 1024;
   int fd_;
+  // Looked at once: the shell never puts another descriptor in its place.
   t_kind kind_ = t_kind::unknown;
+  std::size_t block_size_ = kFirstBlock;
   // The private pipe a pipe's bytes are copied into by tee; made at the first need.
   int copy_[2] = {-1, -1};
   std::unique_ptr<char[]> block_;
