@@ -49,10 +49,10 @@ int main() {
   data.child_pid = 0;
   try {
     data.env = init_env(environ);
+    kw_input_setup();
   } catch (const std::bad_alloc &) {
     return 1;
   }
-  kw_input_setup();
   while (const std::optional<std::string> line = kw_get_user_input()) {
     if (kw_vorn(data, *line) == 1) break;
   }
@@ -84,12 +84,19 @@ std::optional<std::string> kw_get_user_input() {
   return line;
 }
 
+// A line that cannot be held is dropped, and the next one read.
 std::optional<std::string> kw_edited_line(const std::string &prompt) {
-  const std::unique_ptr<char, decltype(&std::free)> line(readline(prompt.c_str()), &std::free);
-  if (!line) return std::nullopt;
-  // Only the history in memory: no file is read or written.
-  if (*line != '\0') add_history(line.get());
-  return std::string(line.get());
+  while (true) {
+    const std::unique_ptr<char, decltype(&std::free)> line(readline(prompt.c_str()), &std::free);
+    if (!line) return std::nullopt;
+    // Only the history in memory: no file is read or written.
+    if (*line != '\0') add_history(line.get());
+    try {
+      return std::string(line.get());
+    } catch (const std::bad_alloc &) {
+      kw_eprintf("vorn: malloc failed\n");
+    }
+  }
 }
 
 // The current directory followed by "$ "; none after get_pwd or the allocation failed.

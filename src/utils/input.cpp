@@ -9,10 +9,12 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <new>
 // clang-format off: Readline's header uses FILE without including <cstdio>.
 #include <readline/readline.h>
 // clang-format on
 
+#include "libkwx/printf/kw_printf.h"
 #include "utils/output.h"
 
 namespace {
@@ -22,6 +24,7 @@ volatile sig_atomic_t &reading_command();
 volatile sig_atomic_t &dropped_by();
 const volatile sig_atomic_t *standard_descriptor();
 int read_typed_ahead_first(FILE *stream);
+t_read kw_read_command_line(std::string &line);
 void kw_echo(std::string_view prompt, std::string_view line);
 bool still_wanted(const t_line_request &request);
 bool kw_wait_for_input(const t_line_request &request);
@@ -42,6 +45,8 @@ class t_command_reading {
 }  // namespace
 
 void kw_input_setup() {
+  // Made at start-up, where a failed allocation ends the shell.
+  kw_standard_input();
   editor_in_use() = isatty(0) == 1 ? 1 : 0;
   // Lines typed ahead that a here-document read took in with its own go to the editor first.
   if (editor_in_use()) rl_getc_function = read_typed_ahead_first;
@@ -52,18 +57,10 @@ bool kw_input_uses_editor() {
 }
 
 std::optional<std::string> kw_input_command_line(std::string_view prompt) {
-  const t_line_request request{t_line_ends::newline_or_return, standard_descriptor(),
-                               &dropped_by()};
   const t_command_reading reading;
   std::string line;
-  // A 0 byte is left out: no argument can carry one.
-  const auto read_line = [&line, &request] {
-    const t_read got = kw_standard_input().read_line(line, request);
-    std::erase(line, '\0');
-    return got;
-  };
   t_read got;
-  while ((got = read_line()) == t_read::interrupted) {
+  while ((got = kw_read_command_line(line)) == t_read::interrupted) {
     // Ctrl-C leaves what was read on its own line with a fresh prompt after it, as the editor
     // showed it; Ctrl-\ drops it without a word.
     if (dropped_by() == SIGINT) kw_echo(prompt, line);
@@ -273,12 +270,32 @@ int read_typed_ahead_first(FILE *stream) {
   return rl_getc(stream);
 }
 
+// Reads the next command line into line, without its 0 bytes: no argument can carry one. A line
+// too long to be held is passed over to its end and dropped, as if interrupted.
+t_read kw_read_command_line(std::string &line) {
+  const t_line_request request{t_line_ends::newline_or_return, standard_descriptor(),
+                               &dropped_by()};
+  t_input_reader &input = kw_standard_input();
+  try {
+    const t_read got = input.read_line(line, request);
+    std::erase(line, '\0');
+    return got;
+  } catch (const std::bad_alloc &) {
+    kw_eprintf("vorn: malloc failed\n");
+    bool matched = false;
+    input.skip_line("", "", matched, request);
+    std::string().swap(line);
+    return t_read::interrupted;
+  }
+}
+
 // The prompt, the line and "\n" in one write: what the editor shows for a line that fits.
 void kw_echo(std::string_view prompt, std::string_view line) {
-  std::string shown;
-  shown.reserve(prompt.size() + line.size() + 1);
-  shown.append(prompt).append(line) += '\n';
-  kw_write_all(1, shown);
+  char newline = '\n';
+  iovec pieces[] = {{const_cast<char *>(prompt.data()), prompt.size()},
+                    {const_cast<char *>(line.data()), line.size()},
+                    {&newline, 1}};
+  kw_write_all(1, pieces);
 }
 
 bool still_wanted(const t_line_request &request) {

@@ -14,12 +14,13 @@
 #include <string_view>
 
 // Decides, once at start-up, whether lines come from the line editor (standard input is a
-// terminal) or from this reader.
+// terminal) or from this reader, and makes the reader; throws std::bad_alloc when it cannot.
 void kw_input_setup();
 // Whether the line editor reads the command lines; safe in a signal handler.
 bool kw_input_uses_editor();
 // Off a terminal: reads a line and shows the prompt and the line in one write; the line comes
-// without its end and without 0 bytes. None at end of input, after showing the prompt.
+// without its end and without 0 bytes. None at end of input, after showing the prompt. A line
+// that cannot be held is read to its end and dropped with "vorn: malloc failed\n".
 std::optional<std::string> kw_input_command_line(std::string_view prompt);
 // The signal handlers' prompt branch off a terminal: Ctrl-C or Ctrl-\ drops the part of the line
 // read so far. Safe in a signal handler; does nothing unless a command line is being read.

@@ -16,13 +16,35 @@ bool kw_write_all(int fd, std::string_view bytes) {
   return true;
 }
 
+bool kw_write_all(int fd, std::span<iovec> pieces) {
+  while (!pieces.empty()) {
+    ssize_t written = writev(fd, pieces.data(), static_cast<int>(pieces.size()));
+    if (written < 0) {
+      if (errno == EINTR) continue;
+      return false;
+    }
+    // Past the pieces written whole, into the one written in part.
+    while (!pieces.empty() && static_cast<std::size_t>(written) >= pieces.front().iov_len) {
+      written -= static_cast<ssize_t>(pieces.front().iov_len);
+      pieces = pieces.subspan(1);
+    }
+    if (written > 0) {
+      pieces.front().iov_base = static_cast<char *>(pieces.front().iov_base) + written;
+      pieces.front().iov_len -= static_cast<std::size_t>(written);
+    }
+  }
+  return true;
+}
+
 t_output &t_output::operator<<(std::string_view bytes) {
   pending_.append(bytes);
   if (pending_.size() >= kFlushSize) flush();
   return *this;
 }
 
-t_output &t_output::operator<<(char byte) { return *this << std::string_view(&byte, 1); }
+t_output &t_output::operator<<(char byte) {
+  return *this << std::string_view(&byte, 1);
+}
 
 void t_output::flush() {
   kw_write_all(fd_, pending_);

@@ -1,11 +1,16 @@
 // Output of the shell's hot paths: gathered, then written in as few calls as it can.
 #pragma once
 
+#include <sys/uio.h>
+
+#include <span>
 #include <string>
 #include <string_view>
 
 // Writes every byte, retrying short writes and EINTR; false when a write fails.
 bool kw_write_all(int fd, std::string_view bytes);
+// The same for pieces written one after the other: one call when the descriptor takes them all.
+bool kw_write_all(int fd, std::span<iovec> pieces);
 
 // Gathers what a built-in writes to one descriptor; sends it when it grows large, on flush()
 // and when it goes away.

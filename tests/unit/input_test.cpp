@@ -15,6 +15,10 @@
 #include <tuple>
 #include <vector>
 
+#include "address_space.h"
+#include "libkwx_capture.h"
+#include "test_files.h"
+
 namespace {
 
 enum class t_source { file, pipe, socket };
@@ -293,6 +297,29 @@ TEST(InputReaderErrors, AFailedReadEndsTheInput) {
   std::string line;
   EXPECT_EQ(reader.read_line(line, {t_line_ends::newline, &source, nullptr}), t_read::end);
   close(fd);
+}
+
+// A command line too long to be held is read to its end and dropped; the next line is read.
+TEST(InputCommandLine, ALineThatCannotBeHeldIsDropped) {
+  if (kwx_test::heap_accounting_available()) GTEST_SKIP() << "the sanitizer reserves the space";
+  t_input_source source(t_source::file,
+                        "echo " + std::string(size_t{64} << 20, 'x') + "\necho next\n");
+  const int status = run_in_child([&source] {
+    dup2(source.fd(), 0);
+    kw_input_setup();
+    std::optional<std::string> line;
+    std::string err;
+    const std::string out = capture(1, [&] {
+      err = capture(2, [&] {
+        cap_address_space(size_t{16} << 20);
+        line = kw_input_command_line("$ ");
+      });
+    });
+    if (line != "echo next") _exit(3);
+    if (out != "$ echo next\n") _exit(4);
+    if (err != "vorn: malloc failed\n") _exit(5);
+  });
+  EXPECT_EQ(status, 0);
 }
 
 }  // namespace
