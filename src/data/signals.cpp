@@ -24,7 +24,7 @@ bool passed_to_plain_reader(int num);
 void kw_ctrlc(int num) {
   volatile sig_atomic_t *heredoc = kw_get_heredoc();
   if (*heredoc != -1) {
-    // The here-document's pending read fails, which ends the document.
+    // The here-document's pending read or wait fails, which ends the document.
     close(*heredoc);
     *heredoc = -1;
     return;
