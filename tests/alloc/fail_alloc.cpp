@@ -8,9 +8,9 @@
 // sanitizer's, whose operator new does not go through malloc. The shim takes its variables and
 // itself out of the environment, so the programs the shell starts run without it.
 #include <dlfcn.h>
-#include <execinfo.h>
 #include <fcntl.h>
 #include <unistd.h>
+#include <unwind.h>
 
 #include <cerrno>
 #include <cstddef>
@@ -147,10 +147,39 @@ void remember_stack(void *const *frames, int count) {
   }
 }
 
+struct t_walk {
+  void **frames;
+  int count;
+  int size;
+};
+
+_Unwind_Reason_Code take_frame(_Unwind_Context *context, void *walk_state) {
+  t_walk &walk = *static_cast<t_walk *>(walk_state);
+  if (walk.count == walk.size) return _URC_END_OF_STACK;
+  walk.frames[walk.count++] = reinterpret_cast<void *>(_Unwind_GetIP(context));
+  return _URC_NO_REASON;
+}
+
+// The unwinder is linked in rather than loaded on first use, as the C library's backtrace
+// does: a library loaded from inside malloc would allocate behind the sanitizer's back.
+int walk_stack(void **frames, int size) {
+  t_walk walk{frames, 0, size};
+  _Unwind_Backtrace(take_frame, &walk);
+  return walk.count;
+}
+
+// The frames of the shim itself are left out of every stack.
+bool is_in_shim(void *address) {
+  Dl_info here{};
+  Dl_info there{};
+  return dladdr(reinterpret_cast<void *>(&walk_stack), &here) != 0 &&
+         dladdr(address, &there) != 0 && here.dli_fbase == there.dli_fbase;
+}
+
 bool count_one();
 
 // Counts one allocation of the shell, not those the shim itself makes; true when it is the
-// one to fail. The stack walk allocates when it first runs, so it is done once at the start.
+// one to fail.
 bool fails_now() {
   static bool inside = false;
   if (!state.armed || resolving || inside || getpid() != state.owner) return false;
@@ -165,9 +194,9 @@ bool count_one() {
   const bool fail = state.counted == state.fail_at;
   if (!fail && state.fail_at != 0) return false;
   void *frames[kFrames];
-  const int count = backtrace(frames, kFrames);
-  // The first two frames are this function and the shim's entry.
-  const int skipped = count > 2 ? 2 : count;
+  const int count = walk_stack(frames, kFrames);
+  int skipped = 0;
+  while (skipped < count && is_in_shim(frames[skipped])) ++skipped;
   if (!fail) {
     remember_stack(frames + skipped, count - skipped);
     return false;
@@ -193,8 +222,6 @@ __attribute__((constructor)) void start() {
   unsetenv("VORN_FAIL_ALLOC");
   unsetenv("VORN_ALLOC_REPORT");
   unsetenv("LD_PRELOAD");
-  void *frame[1];
-  backtrace(frame, 1);
 }
 
 __attribute__((destructor)) void stop() {
