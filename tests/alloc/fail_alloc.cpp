@@ -4,6 +4,7 @@
 //                         std::bad_alloc where operator new is reached directly;
 //   VORN_ALLOC_REPORT=F   at exit, "allocations <count>" and "stacks <distinct call stacks>" are
 //                         appended to F; at the failure, "failed <N>" and its call stack.
+// A test program linked with the shim arms it itself through fail_alloc.h.
 // Everything else is handed to the next allocator in line: the C library's, or the
 // sanitizer's, whose operator new does not go through malloc. The shim takes its variables and
 // itself out of the environment, so the programs the shell starts run without it.
@@ -281,6 +282,15 @@ void *aligned_alloc(std::size_t alignment, std::size_t size) {
 void *memalign(std::size_t alignment, std::size_t size) {
   resolve();
   return fails_now() ? nullptr : next.memalign(alignment, size);
+}
+
+// For a test inside the process: counting starts anew here, and allocation n from now fails
+// (none for 0).
+void fail_alloc_from_here(unsigned long n) {
+  state.owner = getpid();
+  state.counted = 0;
+  state.fail_at = n;
+  state.armed = true;
 }
 
 // The count starts with the first bytes of standard input: start-up has its own rule.
