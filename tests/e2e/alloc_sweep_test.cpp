@@ -3,7 +3,8 @@
 // that one failing (the preloaded shim of tests/alloc). Each run must drop at most the one line
 // the failure hit, with one "vorn: malloc failed\n", and give every other line its whole
 // effect: no signal, no sanitizer report, no here-document line run as a command, the last
-// line run.
+// line run. In the sanitizer build the shim stands in front of the sanitizer's allocator, so
+// every path a failure opens is checked for memory errors and leaks as well.
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
@@ -42,7 +43,8 @@ struct t_session_line {
 };
 
 const std::string kMallocFailed = "vorn: malloc failed\n";
-// More than a pipe holds.
+// More than a pipe holds; one file for all runs, linked into each directory.
+const std::string kBigFile = "big-file";
 constexpr std::size_t kBigFileSize = 256 * 1024;
 
 // Lines run in this order; only the cd line at the end changes the directory, so the lines
@@ -58,7 +60,7 @@ const std::vector<t_session_line> &session() {
       {"cat < in-file | wc -l > f05", {{"f05", "3\n"}}},
       // A line dropped after its first program started must not leave that program blocked on
       // a full pipe that nobody will read.
-      {"cat big-file | wc -c > f05b", {{"f05b", std::to_string(kBigFileSize) + "\n"}}},
+      {"cat " + kBigFile + " | wc -c > f05b", {{"f05b", std::to_string(kBigFileSize) + "\n"}}},
       {"ls sweep-sub > f06", {{"f06", "inside\n"}}},
       {"pwd > f07", {{"f07", "{dir}\n"}}},
       {"/bin/echo by path > f08", {{"f08", "by path\n"}}},
@@ -113,10 +115,8 @@ const std::vector<t_session_line> &session() {
 
 constexpr int kExpectedStatus = 3;
 // Files the directory starts with; a line never changes them but for f02, which it names.
-const std::map<std::string, std::string> kFixtures = {{"in-file", "first\nsecond\nthird\n"},
-                                                      {"big-file", std::string(kBigFileSize, 'x')},
-                                                      {"f02", "start\n"},
-                                                      {"sweep-sub/inside", ""}};
+const std::map<std::string, std::string> kFixtures = {
+    {"in-file", "first\nsecond\nthird\n"}, {"f02", "start\n"}, {"sweep-sub/inside", ""}};
 // A run that hangs is ended after this long; none should come near it.
 constexpr auto kRunBound = std::chrono::seconds(60);
 
@@ -127,8 +127,10 @@ std::string session_script() {
 }
 
 std::string with_directory(std::string text, const std::string &dir) {
-  for (std::size_t at = text.find("{dir}"); at != std::string::npos; at = text.find("{dir}", at))
-    text.replace(at, 5, dir);
+  const std::string mark = "{dir}";
+  for (std::size_t at = text.find(mark); at != std::string::npos;
+       at = text.find(mark, at + dir.size()))
+    text.replace(at, mark.size(), dir);
   return text;
 }
 
@@ -165,7 +167,10 @@ struct t_run {
 
 class t_sweep {
  public:
-  t_sweep() { write_file(base_.path() / "script", session_script()); }
+  t_sweep() {
+    write_file(base_.path() / "script", session_script());
+    write_file(base_.path() / kBigFile, std::string(kBigFileSize, 'x'));
+  }
 
   void start(t_run &run, unsigned long fail_at);
   // Waits until one of the running runs ended and gives its place in running.
@@ -174,6 +179,8 @@ class t_sweep {
   void remove(const t_run &run) const {
     std::error_code ignored;
     fs::remove_all(run.dir, ignored);
+    for (const char *kind : {".out", ".err", ".report"})
+      fs::remove(run.io.string() + kind, ignored);
   }
 
  private:
@@ -207,6 +214,7 @@ void t_sweep::start(t_run &run, unsigned long fail_at) {
   run.io = base_.path() / (std::string(name) + "-io");
   fs::create_directories(run.dir / "sweep-sub");
   for (const auto &[file, content] : kFixtures) write_file(run.dir / file, content);
+  fs::create_symlink(base_.path() / kBigFile, run.dir / kBigFile);
   const std::vector<std::string> env = environment(run);
   std::vector<char *> envp;
   for (const std::string &entry : env) envp.push_back(const_cast<char *>(entry.c_str()));
@@ -338,8 +346,8 @@ std::vector<std::string> t_sweep::unexpected_files(const t_run &run) const {
   std::vector<std::string> unexpected;
   for (const fs::directory_entry &entry : fs::recursive_directory_iterator(run.dir)) {
     if (entry.is_directory()) continue;
-    const std::string name = fs::relative(entry.path(), run.dir).string();
-    bool known = kFixtures.contains(name);
+    const std::string name = entry.path().lexically_relative(run.dir).string();
+    bool known = kFixtures.contains(name) || name == kBigFile;
     for (const t_session_line &line : session()) known = known || line.files.contains(name);
     if (!known) unexpected.push_back(name);
   }
@@ -378,7 +386,19 @@ std::string describe(const t_run &run, const std::vector<std::string> &problems)
   return text;
 }
 
-TEST(AllocationSweep, EveryAllocationOfASessionMayFailAndOnlyItsLineIsDropped) {
+// A problem without the line numbers it names, for the summary.
+std::string kind_of(const std::string &problem) {
+  if (!problem.starts_with("files of lines")) return problem;
+  return "files of some lines differ";
+}
+
+// The sweep is cut into chunks that the test runner runs side by side with the rest of the
+// suite: chunk k fails the allocations k + 1, k + 1 + kChunks, ...
+constexpr unsigned long kChunks = 8;
+
+class AllocationSweep : public testing::TestWithParam<unsigned long> {};
+
+TEST_P(AllocationSweep, EveryAllocationOfASessionMayFailAndOnlyItsLineIsDropped) {
   t_sweep sweep;
   std::vector<t_run> running(1);
   sweep.start(running[0], 0);
@@ -389,27 +409,28 @@ TEST(AllocationSweep, EveryAllocationOfASessionMayFailAndOnlyItsLineIsDropped) {
                                 << describe(counting, baseline);
   ASSERT_EQ(count_of(counting.err(), kMallocFailed), 0u);
   const t_count count = count_of_report(counting.report());
-  ASSERT_GT(count.allocations, 0u) << "the shim counted nothing: " << counting.report();
+  ASSERT_GT(count.allocations, kChunks) << "the shim counted too little: " << counting.report();
   sweep.remove(counting);
   std::cout << "[ sweep    ] " << count.allocations << " allocations at " << count.stacks
-            << " distinct call stacks, each failed in turn\n";
+            << " distinct call stacks; this chunk fails every " << kChunks << "th in turn\n";
 
-  const unsigned jobs = std::max(2u, std::thread::hardware_concurrency());
+  const unsigned jobs = std::max(2u, std::thread::hardware_concurrency() / 4);
   running.clear();
   std::vector<std::string> failures;
   std::map<std::string, int> by_problem;
-  unsigned long next = 1;
+  unsigned long next = GetParam() + 1;
   while (next <= count.allocations || !running.empty()) {
     while (running.size() < jobs && next <= count.allocations) {
       running.emplace_back();
-      sweep.start(running.back(), next++);
+      sweep.start(running.back(), next);
+      next += kChunks;
     }
     const std::size_t ended = sweep.wait_any(running);
     const t_run run = running[ended];
     running.erase(running.begin() + static_cast<std::ptrdiff_t>(ended));
     const std::vector<std::string> problems = sweep.problems_of(run);
     if (!problems.empty()) {
-      for (const std::string &problem : problems) ++by_problem[problem];
+      for (const std::string &problem : problems) ++by_problem[kind_of(problem)];
       failures.push_back(describe(run, problems));
     }
     sweep.remove(run);
@@ -418,11 +439,11 @@ TEST(AllocationSweep, EveryAllocationOfASessionMayFailAndOnlyItsLineIsDropped) {
   for (const auto &[problem, times] : by_problem)
     summary += "  " + std::to_string(times) + " x " + problem + "\n";
   std::string details;
-  for (std::size_t i = 0; i < failures.size() && i < 40; ++i) details += failures[i];
-  EXPECT_TRUE(failures.empty()) << failures.size() << " of " << count.allocations
-                                << " runs failed:\n"
-                                << summary << details;
+  for (std::size_t i = 0; i < failures.size() && i < 10; ++i) details += failures[i];
+  EXPECT_TRUE(failures.empty()) << failures.size() << " runs failed:\n" << summary << details;
 }
+
+INSTANTIATE_TEST_SUITE_P(Chunks, AllocationSweep, testing::Range(0ul, kChunks));
 
 }  // namespace
 }  // namespace vorn_e2e
