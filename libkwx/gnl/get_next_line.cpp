@@ -27,24 +27,28 @@ static size_t kw_drop_nul(char *bytes, size_t n);
 static void kw_stash_clear(t_stash *stash);
 
 // The next line of the input, "\n" included when it has one; null at end of input with nothing
-// held, and on allocation failure. After a null result the stash is empty.
+// held, and then the stash is empty. Null with errno ENOMEM when an allocation failed: every
+// byte read stays in the stash, so a later call gives the same line.
 char *get_next_line(int fd) {
   static t_stash stash;
-  if (kw_find_newline(&stash) < 0 && !kw_getline(&stash, fd)) {
-    kw_stash_clear(&stash);
-    return nullptr;
+  if (kw_find_newline(&stash) < 0) {
+    const int gathered = kw_getline(&stash, fd);
+    if (gathered == -1) return nullptr;
+    if (gathered == 0 && stash.start == stash.end) {
+      kw_stash_clear(&stash);
+      return nullptr;
+    }
   }
-  char *line = kw_getreturn(&stash);
-  if (!line) kw_stash_clear(&stash);
-  return line;
+  return kw_getreturn(&stash);
 }
 
 // Reads until a chunk brings a "\n" or the input ends; a read error counts as the end of input,
-// so a descriptor closed under the reader ends the gathering. Gives 0 only when out of memory.
+// so a descriptor closed under the reader ends the gathering. 1 with a "\n" held, 0 at the end
+// of input, -1 when out of memory.
 static int kw_getline(t_stash *stash, int fd) {
   for (;;) {
-    if (!kw_reserve(stash, kw_read_size)) return 0;
-    if (kw_getstash(stash, fd) <= 0) return 1;
+    if (!kw_reserve(stash, kw_read_size)) return -1;
+    if (kw_getstash(stash, fd) <= 0) return 0;
     if (kw_find_newline(stash) >= 0) return 1;
   }
 }
@@ -58,9 +62,8 @@ static ssize_t kw_getstash(t_stash *stash, int fd) {
 }
 
 // Takes the first line out of the stash: up to and including its first "\n", or all of it at
-// the end of input. Null when the stash is empty or the copy fails.
+// the end of input. Null when the copy fails, and then the line stays in the stash.
 static char *kw_getreturn(t_stash *stash) {
-  if (stash->start == stash->end) return nullptr;
   ssize_t newline = kw_find_newline(stash);
   size_t len = newline >= 0 ? static_cast<size_t>(newline) + 1 : stash->end - stash->start;
   char *line = static_cast<char *>(malloc(len + 1));
@@ -101,6 +104,7 @@ static int kw_reserve(t_stash *stash, size_t extra) {
   size_t capacity = stash->capacity ? stash->capacity * 2 : 2 * kw_read_size;
   if (capacity < stash->end + extra) capacity = stash->end + extra;
   char *grown = static_cast<char *>(realloc(stash->data, capacity));
+  // The stash keeps its bytes: realloc leaves the old block as it was.
   if (!grown) return 0;
   stash->data = grown;
   stash->capacity = capacity;

@@ -6,6 +6,9 @@
 extern "C" {
 #endif
 
+// The next line of fd, "\n" included when it has one, as a new string; null at end of input.
+// Null with errno ENOMEM when an allocation failed, with nothing lost: the next call gives
+// the same line.
 char *get_next_line(int fd);
 
 #ifdef __cplusplus

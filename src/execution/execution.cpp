@@ -4,6 +4,8 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <new>
+
 #include "cmd/cmd.h"
 #include "data/data.h"
 #include "execution/own_cmd.h"
@@ -19,17 +21,23 @@ struct t_link {
 
 bool kw_link(t_cmd &cmd, t_cmd &next, t_link &link);
 int kw_cmd_executor(t_data &data, t_cmd &cmd);
+void kw_close_unstarted(t_data &data);
 
 }  // namespace
 
 int kw_cmds_executor(t_data &data) {
-  for (std::size_t i = 0; i < data.cmds.size(); ++i) {
-    t_cmd &cmd = data.cmds[i];
-    t_link link;
-    if (i + 1 < data.cmds.size() && !kw_link(cmd, data.cmds[i + 1], link)) return 1;
-    if (kw_cmd_executor(data, cmd) != 0) return 1;
-    // The next command reads what the built-in wrote from its start.
-    if (link.in_memory) lseek(link.read_end, 0, SEEK_SET);
+  try {
+    for (std::size_t i = 0; i < data.cmds.size(); ++i) {
+      t_cmd &cmd = data.cmds[i];
+      t_link link;
+      if (i + 1 < data.cmds.size() && !kw_link(cmd, data.cmds[i + 1], link)) return 1;
+      if (kw_cmd_executor(data, cmd) != 0) return 1;
+      // The next command reads what the built-in wrote from its start.
+      if (link.in_memory) lseek(link.read_end, 0, SEEK_SET);
+    }
+  } catch (const std::bad_alloc &) {
+    kw_close_unstarted(data);
+    throw;
   }
   return 0;
 }
@@ -65,6 +73,16 @@ int kw_cmd_executor(t_data &data, t_cmd &cmd) {
   cmd.fd_in.kw_closer();
   cmd.fd_out.kw_closer();
   return stop ? 1 : 0;
+}
+
+// The line is dropped where it stands, and what it started is waited for: the pipe ends of the
+// commands that did not start are closed first, or a program writing into a full pipe would
+// wait for a reader that never comes, and the shell would wait for that program.
+void kw_close_unstarted(t_data &data) {
+  for (t_cmd &cmd : data.cmds) {
+    cmd.fd_in.kw_closer();
+    cmd.fd_out.kw_closer();
+  }
 }
 
 }  // namespace

@@ -1,0 +1,327 @@
+// A heap shim preloaded into the shell for the allocation sweep. It counts the allocations made
+// once standard input has first delivered data, and makes exactly one of them fail:
+//   VORN_FAIL_ALLOC=N     allocation N (from 1) gives null with errno ENOMEM, or throws
+//                         std::bad_alloc where operator new is reached directly;
+//   VORN_ALLOC_REPORT=F   at exit, "allocations <count>" and "stacks <distinct call stacks>" are
+//                         appended to F; at the failure, "failed <N>" and its call stack.
+// A test program linked with the shim arms it itself through fail_alloc.h.
+// Everything else is handed to the next allocator in line: the C library's, or the
+// sanitizer's, whose operator new does not go through malloc. The shim takes its variables and
+// itself out of the environment, so the programs the shell starts run without it.
+#include <dlfcn.h>
+#include <fcntl.h>
+#include <unistd.h>
+#include <unwind.h>
+
+#include <cerrno>
+#include <cstddef>
+#include <cstdint>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <new>
+
+namespace {
+
+struct t_next {
+  void *(*malloc)(std::size_t);
+  void *(*calloc)(std::size_t, std::size_t);
+  void *(*realloc)(void *, std::size_t);
+  void (*free)(void *);
+  int (*posix_memalign)(void **, std::size_t, std::size_t);
+  void *(*aligned_alloc)(std::size_t, std::size_t);
+  void *(*memalign)(std::size_t, std::size_t);
+  ssize_t (*read)(int, void *, std::size_t);
+  void *(*new_single)(std::size_t);
+  void *(*new_array)(std::size_t);
+  void *(*new_single_nothrow)(std::size_t, const std::nothrow_t &);
+  void *(*new_array_nothrow)(std::size_t, const std::nothrow_t &);
+};
+
+struct t_state {
+  pid_t owner = 0;  // the shell; a child between vfork and execve is not counted
+  bool armed = false;
+  unsigned long counted = 0;
+  unsigned long fail_at = 0;  // 0: none
+  char report[4096] = "";
+  std::size_t stack_count = 0;
+};
+
+constexpr std::size_t kStackSlots = 1 << 16;
+constexpr int kFrames = 24;
+
+t_next next;
+t_state state;
+std::uint64_t stacks[kStackSlots];  // hashes of the call stacks seen, 0 for an empty slot
+
+// dlsym may allocate while the shim looks up the next allocator: such early blocks come from
+// here, each after a header holding its size, and are never given back.
+constexpr std::size_t kStep = alignof(std::max_align_t);
+alignas(std::max_align_t) unsigned char early[1 << 16];
+std::size_t early_used = 0;
+bool resolving = false;
+
+void *early_block(std::size_t size) {
+  const std::size_t rounded = (size + kStep - 1) / kStep * kStep;
+  if (early_used + kStep + rounded > sizeof early) return nullptr;
+  unsigned char *block = early + early_used + kStep;
+  std::memcpy(block - kStep, &size, sizeof size);
+  early_used += kStep + rounded;
+  return block;
+}
+
+std::size_t early_size(const void *block) {
+  std::size_t size;
+  std::memcpy(&size, static_cast<const unsigned char *>(block) - kStep, sizeof size);
+  return size;
+}
+
+bool is_early(const void *block) {
+  return block >= early && block < early + sizeof early;
+}
+
+template <typename T>
+void find(T &slot, const char *name) {
+  slot = reinterpret_cast<T>(dlsym(RTLD_NEXT, name));
+}
+
+void resolve() {
+  if (next.malloc || resolving) return;
+  resolving = true;
+  find(next.calloc, "calloc");
+  find(next.realloc, "realloc");
+  find(next.free, "free");
+  find(next.posix_memalign, "posix_memalign");
+  find(next.aligned_alloc, "aligned_alloc");
+  find(next.memalign, "memalign");
+  find(next.read, "read");
+  find(next.new_single, "_Znwm");
+  find(next.new_array, "_Znam");
+  find(next.new_single_nothrow, "_ZnwmRKSt9nothrow_t");
+  find(next.new_array_nothrow, "_ZnamRKSt9nothrow_t");
+  find(next.malloc, "malloc");
+  resolving = false;
+}
+
+void append_report(const char *text) {
+  if (state.report[0] == '\0') return;
+  const int fd = open(state.report, O_WRONLY | O_CREAT | O_APPEND | O_CLOEXEC, 0644);
+  if (fd == -1) return;
+  for (std::size_t left = std::strlen(text); left > 0;) {
+    const ssize_t written = write(fd, text + std::strlen(text) - left, left);
+    if (written <= 0) break;
+    left -= static_cast<std::size_t>(written);
+  }
+  close(fd);
+}
+
+// Each frame as "  at <object>+0x<offset> <symbol>", the offset as addr2line takes it.
+void report_stack(void *const *frames, int count) {
+  for (int i = 0; i < count; ++i) {
+    Dl_info info{};
+    char line[512];
+    if (dladdr(frames[i], &info) == 0 || info.dli_fname == nullptr) {
+      std::snprintf(line, sizeof line, "  at %p\n", frames[i]);
+    } else {
+      const auto offset = reinterpret_cast<std::uintptr_t>(frames[i]) -
+                          reinterpret_cast<std::uintptr_t>(info.dli_fbase) - 1;
+      std::snprintf(line, sizeof line, "  at %s+0x%zx %s\n", info.dli_fname,
+                    static_cast<std::size_t>(offset), info.dli_sname ? info.dli_sname : "");
+    }
+    append_report(line);
+  }
+}
+
+void remember_stack(void *const *frames, int count) {
+  std::uint64_t hash = 1469598103934665603ULL;
+  for (int i = 0; i < count; ++i)
+    hash = (hash ^ reinterpret_cast<std::uintptr_t>(frames[i])) * 1099511628211ULL;
+  if (hash == 0) hash = 1;
+  for (std::size_t slot = hash % kStackSlots;; slot = (slot + 1) % kStackSlots) {
+    if (stacks[slot] == hash) return;
+    if (stacks[slot] == 0) {
+      if (state.stack_count + 1 == kStackSlots) return;
+      stacks[slot] = hash;
+      ++state.stack_count;
+      return;
+    }
+  }
+}
+
+struct t_walk {
+  void **frames;
+  int count;
+  int size;
+};
+
+_Unwind_Reason_Code take_frame(_Unwind_Context *context, void *walk_state) {
+  t_walk &walk = *static_cast<t_walk *>(walk_state);
+  if (walk.count == walk.size) return _URC_END_OF_STACK;
+  walk.frames[walk.count++] = reinterpret_cast<void *>(_Unwind_GetIP(context));
+  return _URC_NO_REASON;
+}
+
+// The unwinder is linked in rather than loaded on first use, as the C library's backtrace
+// does: a library loaded from inside malloc would allocate behind the sanitizer's back.
+int walk_stack(void **frames, int size) {
+  t_walk walk{frames, 0, size};
+  _Unwind_Backtrace(take_frame, &walk);
+  return walk.count;
+}
+
+// The frames of the shim itself are left out of every stack.
+bool is_in_shim(void *address) {
+  Dl_info here{};
+  Dl_info there{};
+  return dladdr(reinterpret_cast<void *>(&walk_stack), &here) != 0 &&
+         dladdr(address, &there) != 0 && here.dli_fbase == there.dli_fbase;
+}
+
+bool count_one();
+
+// Counts one allocation of the shell, not those the shim itself makes; true when it is the
+// one to fail.
+bool fails_now() {
+  static bool inside = false;
+  if (!state.armed || resolving || inside || getpid() != state.owner) return false;
+  inside = true;
+  const bool fail = count_one();
+  inside = false;
+  return fail;
+}
+
+bool count_one() {
+  ++state.counted;
+  const bool fail = state.counted == state.fail_at;
+  if (!fail && state.fail_at != 0) return false;
+  void *frames[kFrames];
+  const int count = walk_stack(frames, kFrames);
+  int skipped = 0;
+  while (skipped < count && is_in_shim(frames[skipped])) ++skipped;
+  if (!fail) {
+    remember_stack(frames + skipped, count - skipped);
+    return false;
+  }
+  char line[64];
+  std::snprintf(line, sizeof line, "failed %lu\n", state.counted);
+  append_report(line);
+  report_stack(frames + skipped, count - skipped);
+  errno = ENOMEM;
+  return true;
+}
+
+unsigned long number_of(const char *text) {
+  return text ? std::strtoul(text, nullptr, 10) : 0;
+}
+
+__attribute__((constructor)) void start() {
+  resolve();
+  state.owner = getpid();
+  state.fail_at = number_of(getenv("VORN_FAIL_ALLOC"));
+  if (const char *report = getenv("VORN_ALLOC_REPORT"))
+    std::snprintf(state.report, sizeof state.report, "%s", report);
+  unsetenv("VORN_FAIL_ALLOC");
+  unsetenv("VORN_ALLOC_REPORT");
+  unsetenv("LD_PRELOAD");
+}
+
+__attribute__((destructor)) void stop() {
+  if (getpid() != state.owner) return;
+  char line[128];
+  std::snprintf(line, sizeof line, "allocations %lu\nstacks %zu\n", state.counted,
+                state.stack_count);
+  append_report(line);
+}
+
+}  // namespace
+
+extern "C" {
+
+void *malloc(std::size_t size) {
+  resolve();
+  if (!next.malloc) return early_block(size);
+  return fails_now() ? nullptr : next.malloc(size);
+}
+
+void *calloc(std::size_t count, std::size_t size) {
+  resolve();
+  if (!next.malloc) {
+    if (size != 0 && count > SIZE_MAX / size) return nullptr;
+    return early_block(count * size);  // static, so already zero
+  }
+  return fails_now() ? nullptr : next.calloc(count, size);
+}
+
+void *realloc(void *block, std::size_t size) {
+  resolve();
+  if (is_early(block)) {
+    void *moved = malloc(size);
+    const std::size_t old_size = early_size(block);
+    if (moved) std::memcpy(moved, block, old_size < size ? old_size : size);
+    return moved;
+  }
+  return fails_now() ? nullptr : next.realloc(block, size);
+}
+
+void free(void *block) {
+  if (block == nullptr || is_early(block)) return;
+  resolve();
+  next.free(block);
+}
+
+int posix_memalign(void **block, std::size_t alignment, std::size_t size) {
+  resolve();
+  return fails_now() ? ENOMEM : next.posix_memalign(block, alignment, size);
+}
+
+void *aligned_alloc(std::size_t alignment, std::size_t size) {
+  resolve();
+  return fails_now() ? nullptr : next.aligned_alloc(alignment, size);
+}
+
+void *memalign(std::size_t alignment, std::size_t size) {
+  resolve();
+  return fails_now() ? nullptr : next.memalign(alignment, size);
+}
+
+// For a test inside the process: counting starts anew here, and allocation n from now fails
+// (none for 0).
+void fail_alloc_from_here(unsigned long n) {
+  state.owner = getpid();
+  state.counted = 0;
+  state.fail_at = n;
+  state.armed = true;
+}
+
+// The count starts with the first bytes of standard input: start-up has its own rule.
+ssize_t read(int fd, void *buffer, std::size_t size) {
+  resolve();
+  const ssize_t got = next.read(fd, buffer, size);
+  if (fd == 0 && got > 0) state.armed = true;
+  return got;
+}
+
+}  // extern "C"
+
+// Reached only where operator new does not itself call malloc (a sanitizer's allocator).
+void *operator new(std::size_t size) {
+  resolve();
+  if (fails_now()) throw std::bad_alloc();
+  return next.new_single(size);
+}
+
+void *operator new[](std::size_t size) {
+  resolve();
+  if (fails_now()) throw std::bad_alloc();
+  return next.new_array(size);
+}
+
+void *operator new(std::size_t size, const std::nothrow_t &tag) noexcept {
+  resolve();
+  return fails_now() ? nullptr : next.new_single_nothrow(size, tag);
+}
+
+void *operator new[](std::size_t size, const std::nothrow_t &tag) noexcept {
+  resolve();
+  return fails_now() ? nullptr : next.new_array_nothrow(size, tag);
+}
