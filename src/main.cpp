@@ -17,6 +17,7 @@
 // clang-format on
 
 #include "builtins/pwd.h"
+#include "completion/completion.h"
 #include "data/data.h"
 #include "data/signals.h"
 #include "env/env.h"
@@ -58,6 +59,7 @@ int main() {
     return 1;
   }
   kw_input_setup();
+  if (isatty(0)) kw_completion_setup();
   while (t_line line = kw_get_user_input()) {
     if (kw_vorn(data, line.get()) == 1) break;
   }
