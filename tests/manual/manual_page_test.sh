@@ -1,11 +1,17 @@
 #!/bin/sh
-# The manual page is clean roff for mandoc, and it names each of the seven built-ins in its
-# BUILT-IN COMMANDS section and each status of the table in its EXIT STATUS section.
+# The manual page is clean roff for mandoc, it is the page of this version, and it names each of
+# the seven built-ins in its BUILT-IN COMMANDS section and each status of the table in its EXIT
+# STATUS section.
 set -eu
 page=$1
+version=$2
 failed=0
 
 mandoc -Tlint -Wstyle "$page" || failed=1
+grep -Eq "^\.TH VORN 1 [0-9-]+ \"vorn $version\" " "$page" || {
+  echo "manual page: not the page of vorn $version" >&2
+  failed=1
+}
 
 # The page as a reader sees it, without the overstrike of bold and underlined text.
 text=$(mandoc -Tascii "$page" | sed 's/.\x08//g')
