@@ -1,7 +1,8 @@
 # Entry points for people; the real build is CMake + Ninja (see CMakePresets.json).
 JOBS := $(shell nproc)
+PREFIX ?= /usr/local
 
-.PHONY: run test test-sanitize build deps
+.PHONY: run test test-sanitize test-clang build deps install uninstall package
 
 deps:
 	@bash .ci/deps
@@ -20,3 +21,18 @@ test-sanitize: deps
 	@[ -f build-sanitize/build.ninja ] || cmake --preset sanitize >/dev/null
 	@cmake --build build-sanitize
 	@ctest --test-dir build-sanitize --output-on-failure -j$(JOBS)
+
+test-clang: deps
+	@[ -f build-clang/build.ninja ] || cmake --preset clang >/dev/null
+	@cmake --build build-clang
+	@ctest --test-dir build-clang --output-on-failure -j$(JOBS)
+
+# Installs under $(DESTDIR)$(PREFIX); build/install_manifest.txt records what, for uninstall.
+install: build
+	@DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+
+uninstall:
+	@DESTDIR="$(DESTDIR)" cmake --build build --target uninstall
+
+package: build
+	@cmake --build build --target package

@@ -17,6 +17,7 @@
 // clang-format on
 
 #include "builtins/pwd.h"
+#include "completion/completion.h"
 #include "data/data.h"
 #include "data/signals.h"
 #include "env/env.h"
@@ -50,6 +51,7 @@ int main() {
   try {
     data.env = init_env(environ);
     kw_input_setup();
+    if (kw_input_uses_editor()) kw_completion_setup();
   } catch (const std::bad_alloc &) {
     return 1;
   }

@@ -46,6 +46,12 @@ bool kw_is_own_cmd(std::string_view name) {
   return kw_find_own_cmd(name) != nullptr;
 }
 
+std::vector<std::string_view> kw_own_cmd_names() {
+  std::vector<std::string_view> names;
+  for (const t_own_cmd &cmd : kOwnCmds) names.push_back(cmd.name);
+  return names;
+}
+
 int kw_own_cmd(t_data &data, const t_cmd &cmd) {
   const t_own_cmd *const own = kw_find_own_cmd(*cmd.executable);
   const t_words words = t_words(cmd.args).subspan(1);

@@ -46,21 +46,17 @@ std::optional<std::string> kw_get_executable_without_path(t_data &data, const st
   return found;
 }
 
-// The first entry, in PATH order, under which the name may be executed; empty entries never
-// stand for the current directory.
+// The first entry, in PATH order, under which the name may be executed.
 std::optional<std::string> search_path(std::string_view path, const std::string &name) {
   std::string candidate;
-  while (!path.empty()) {
-    std::size_t colon = path.find(':');
-    std::string_view entry = path.substr(0, colon);
-    path = colon == std::string_view::npos ? std::string_view() : path.substr(colon + 1);
-    if (entry.empty()) continue;
+  const bool found = kw_each_path_entry(path, [&](std::string_view entry) {
     candidate.assign(entry);
     candidate.push_back('/');
     candidate.append(name);
-    if (access(candidate.c_str(), X_OK) == 0) return candidate;
-  }
-  return std::nullopt;
+    return access(candidate.c_str(), X_OK) == 0;
+  });
+  if (!found) return std::nullopt;
+  return candidate;
 }
 
 std::optional<std::string> not_found(t_data &data, const std::string &name) {

@@ -102,7 +102,10 @@ TEST(SturdySession, AHundredDocumentsInOneLine) {
     shell.type("body " + std::to_string(i) + "\n");
     shell.wait_for("\n");
     shell.wait_for("> ");
-    shell.type("E" + std::to_string(i) + "\n");
+    // Built by appending: GCC 12 at -O3 warns falsely about "E" + std::string.
+    std::string delimiter = "E";
+    delimiter += std::to_string(i);
+    shell.type(delimiter + "\n");
     shell.wait_for("\n");
   }
   shell.wait_for_prompt();

@@ -30,13 +30,13 @@ void PrintTo(const syntax_case &c, std::ostream *os) {
 class SyntaxVerif : public testing::TestWithParam<syntax_case> {};
 
 TEST_P(SyntaxVerif, MessageStatusAndResult) {
-  const auto &[line, message, refused] = GetParam();
+  const syntax_case &c = GetParam();
   t_data data;
   data.exit_code = 7;
   int result = -1;
-  EXPECT_EQ(capture(2, [&] { result = kw_syntax_verif(data, line); }), message);
-  EXPECT_EQ(result, refused ? 1 : 0);
-  EXPECT_EQ(data.exit_code, refused ? 2 : 7);
+  EXPECT_EQ(capture(2, [&] { result = kw_syntax_verif(data, c.line); }), c.message);
+  EXPECT_EQ(result, c.refused ? 1 : 0);
+  EXPECT_EQ(data.exit_code, c.refused ? 2 : 7);
 }
 
 INSTANTIATE_TEST_SUITE_P(

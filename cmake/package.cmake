@@ -1,0 +1,40 @@
+# The Debian package, built by `make package` with CPack: the shell under /usr, its manual page
+# compressed as Debian wants, the copyright file, and maintainer scripts that list the shell in
+# /etc/shells. The library stays out: it serves C programs, not the shell's users.
+find_program(GZIP gzip REQUIRED)
+set(VORN_MANUAL_GZ ${PROJECT_BINARY_DIR}/doc/vorn.1.gz)
+add_custom_command(OUTPUT ${VORN_MANUAL_GZ}
+  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/doc
+  COMMAND sh -c "'${GZIP}' -9 -n -c '${PROJECT_SOURCE_DIR}/doc/vorn.1' > '${VORN_MANUAL_GZ}'"
+  DEPENDS ${PROJECT_SOURCE_DIR}/doc/vorn.1
+  VERBATIM)
+add_custom_target(manual_gz ALL DEPENDS ${VORN_MANUAL_GZ})
+
+# Only the package installs these (a plain install takes the page uncompressed).
+install(FILES ${VORN_MANUAL_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT debian
+        EXCLUDE_FROM_ALL)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/deb/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
+        COMPONENT debian EXCLUDE_FROM_ALL)
+
+set(CPACK_GENERATOR DEB)
+set(CPACK_PACKAGE_NAME vorn)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
+set(CPACK_PACKAGE_CONTACT "vorn maintainers <maintainers@vorn.invalid>")
+set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "small interactive command shell for Linux terminals")
+set(CPACK_DEBIAN_PACKAGE_DESCRIPTION "\
+vorn reads a line at a prompt that shows the current directory, expands
+$ references, and runs pipelines of programs found through PATH, with file
+redirections, here-documents and seven built-in commands.")
+set(CPACK_RESOURCE_FILE_LICENSE ${PROJECT_SOURCE_DIR}/LICENSE)
+set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_INSTALL_CMAKE_PROJECTS "${PROJECT_BINARY_DIR};vorn;shell;/"
+                                 "${PROJECT_BINARY_DIR};vorn;debian;/")
+set(CPACK_STRIP_FILES TRUE)
+set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
+set(CPACK_DEBIAN_PACKAGE_SECTION shells)
+set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/deb/postinst
+                                       ${CMAKE_CURRENT_LIST_DIR}/deb/postrm)
+set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
+include(CPack)

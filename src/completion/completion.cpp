@@ -1,0 +1,171 @@
+#include "completion/completion.h"
+
+#include <dirent.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <memory>
+#include <new>
+#include <string>
+#include <string_view>
+#include <vector>
+// clang-format off: Readline's header uses FILE without including <cstdio>.
+#include <readline/readline.h>
+// clang-format on
+
+#include "data/data.h"
+#include "env/env.h"
+#include "execution/own_cmd.h"
+#include "utils/lookup.h"
+#include "utils/quote.h"
+
+namespace {
+
+// Operators need no spaces around them, and a "$" starts a name: each begins a new word.
+constexpr char kWordBreaks[] = " \t\n\"'<>|$";
+// A completed file name holding one of these is put between quotes, as there is no escape.
+constexpr char kQuotedInFileNames[] = " \t\n\"'<>|$";
+
+enum class t_word { command, variable, file };
+
+struct t_close_dir {
+  void operator()(DIR *dir) const { closedir(dir); }
+};
+
+char **kw_complete(const char *text, int start, int end);
+t_word kw_word_kind(std::string_view line, std::size_t start, std::string_view text);
+bool kw_starts_command(std::string_view line, std::size_t word_start);
+std::vector<std::string> kw_command_matches(std::string_view prefix, const t_env_store &env);
+void kw_add_programs(std::string_view dir, std::string_view prefix,
+                     std::vector<std::string> &matches);
+bool kw_is_program(const std::string &path);
+std::vector<std::string> kw_variable_matches(std::string_view text, const t_env_store &env);
+char **kw_match_table(std::vector<std::string> matches);
+
+}  // namespace
+
+void kw_completion_setup() {
+  rl_attempted_completion_function = kw_complete;
+  rl_completer_word_break_characters = kWordBreaks;
+  rl_completer_quote_characters = "'\"";
+  rl_filename_quote_characters = kQuotedInFileNames;
+}
+
+namespace {
+
+// The matches for text, the word that starts at start in the line; none lets the editor
+// complete a file name. Nothing may escape into the editor's C code.
+char **kw_complete(const char *text, int start, int) {
+  try {
+    const t_env_store &env = kw_get_data().env;
+    switch (kw_word_kind(rl_line_buffer, static_cast<std::size_t>(start), text)) {
+      case t_word::command:
+        rl_attempted_completion_over = 1;
+        return kw_match_table(kw_command_matches(text, env));
+      case t_word::variable:
+        rl_attempted_completion_over = 1;
+        return kw_match_table(kw_variable_matches(text, env));
+      case t_word::file:
+        return nullptr;
+    }
+  } catch (const std::bad_alloc &) {
+  }
+  rl_attempted_completion_over = 1;
+  return nullptr;
+}
+
+// Inside double quotes the editor hands over the whole quoted text, a "$" included; elsewhere a
+// "$" ends the word before the name.
+t_word kw_word_kind(std::string_view line, std::size_t start, std::string_view text) {
+  if (rl_completion_quote_character == '\'') return t_word::file;
+  if (text.find('$') != std::string_view::npos) return t_word::variable;
+  if (start > 0 && line[start - 1] == '$') return t_word::variable;
+  const std::size_t word_start = rl_completion_quote_character != 0 ? start - 1 : start;
+  if (text.find('/') == std::string_view::npos && kw_starts_command(line, word_start))
+    return t_word::command;
+  return t_word::file;
+}
+
+// The first word of the line, or the first after an unquoted "|".
+bool kw_starts_command(std::string_view line, std::size_t word_start) {
+  const std::string_view before = line.substr(0, word_start);
+  const std::size_t last = before.find_last_not_of(' ');
+  if (last == std::string_view::npos) return true;
+  return before[last] == '|' && kw_is_in_quote(before, last) == 0;
+}
+
+// The built-ins and the programs of the PATH the store holds now.
+std::vector<std::string> kw_command_matches(std::string_view prefix, const t_env_store &env) {
+  std::vector<std::string> matches;
+  for (std::string_view name : kw_own_cmd_names())
+    if (name.starts_with(prefix)) matches.emplace_back(name);
+  if (const std::string *path = get_value_by_key("PATH", env)) {
+    kw_each_path_entry(*path, [&](std::string_view dir) {
+      kw_add_programs(dir, prefix, matches);
+      return false;
+    });
+  }
+  return matches;
+}
+
+void kw_add_programs(std::string_view dir, std::string_view prefix,
+                     std::vector<std::string> &matches) {
+  const std::string dir_name(dir);
+  const std::unique_ptr<DIR, t_close_dir> stream(opendir(dir_name.c_str()));
+  if (!stream) return;
+  while (const dirent *entry = readdir(stream.get())) {
+    const std::string_view name = entry->d_name;
+    if (name == "." || name == ".." || !name.starts_with(prefix)) continue;
+    if (kw_is_program(dir_name + "/" + entry->d_name)) matches.emplace_back(name);
+  }
+}
+
+// What the lookup would run, less the directories it would then fail to start.
+bool kw_is_program(const std::string &path) {
+  struct stat info;
+  return access(path.c_str(), X_OK) == 0 && stat(path.c_str(), &info) == 0 &&
+         !S_ISDIR(info.st_mode);
+}
+
+// The names of the store that continue the name after the last "$" of text, each with the text
+// before that name in front.
+std::vector<std::string> kw_variable_matches(std::string_view text, const t_env_store &env) {
+  const std::size_t dollar = text.rfind('$');
+  const std::string_view before =
+      dollar == std::string_view::npos ? "" : text.substr(0, dollar + 1);
+  const std::string_view prefix = text.substr(before.size());
+  std::vector<std::string> matches;
+  for (const t_env &var : env)
+    if (var.key.starts_with(prefix)) matches.push_back(std::string(before) + var.key);
+  return matches;
+}
+
+// The editor's form of a result: what replaces the word (the one match, or the longest start
+// that all matches share), then every match, then null; null when nothing matches.
+char **kw_match_table(std::vector<std::string> matches) {
+  std::sort(matches.begin(), matches.end());
+  matches.erase(std::unique(matches.begin(), matches.end()), matches.end());
+  if (matches.empty()) return nullptr;
+  const std::string &first = matches.front();
+  const std::string &last = matches.back();
+  std::string shared(first.begin(),
+                     std::mismatch(first.begin(), first.end(), last.begin(), last.end()).first);
+  if (matches.size() > 1) matches.insert(matches.begin(), std::move(shared));
+  char **table = static_cast<char **>(std::calloc(matches.size() + 1, sizeof(char *)));
+  if (table == nullptr) return nullptr;
+  for (std::size_t i = 0; i < matches.size(); ++i) {
+    table[i] = strdup(matches[i].c_str());
+    if (table[i] == nullptr) {
+      for (std::size_t j = 0; j < i; ++j) std::free(table[j]);
+      std::free(table);
+      return nullptr;
+    }
+  }
+  return table;
+}
+
+}  // namespace

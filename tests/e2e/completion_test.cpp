@@ -1,0 +1,163 @@
+#include <gtest/gtest.h>
+
+#include <filesystem>
+#include <fstream>
+#include <ostream>
+#include <string>
+#include <vector>
+
+#include "shell_session.h"
+
+namespace vorn_e2e {
+namespace {
+
+// Keys typed at the prompt and exactly what the terminal then shows: the keys' echo, the
+// completion and a list of choices, with {p} for the prompt drawn again. The editor rings its
+// bell ("\a"), for no choice or several, on standard error.
+struct t_keys {
+  std::string keys;
+  std::string shown;
+};
+
+struct t_completion_case {
+  std::string name;
+  std::vector<std::string> before;  // lines typed first, each printing nothing
+  std::vector<t_keys> steps;        // then Enter
+  std::string out;                  // what the completed line prints
+  std::string err = "";             // standard error of the whole session, bells included
+};
+
+void PrintTo(const t_completion_case &c, std::ostream *os) {
+  *os << c.name;
+}
+
+// A private PATH, bin, of made-up programs that say their name when run:
+//   bin/vornalpha bin/vornbeta bin/vornbee    bin/vornplain not executable, bin/vorndir/
+//   other/vorngamma (an other PATH for a later line)
+// and the shell's directory, work: file_one, file_two, "my file", sub/, script (runnable).
+class Completion : public testing::TestWithParam<t_completion_case> {
+ protected:
+  Completion() {
+    for (const char *name : {"bin/vornalpha", "bin/vornbeta", "bin/vornbee", "other/vorngamma"})
+      program(name);
+    program("work/script");
+    touch("bin/vornplain");
+    std::filesystem::create_directories(dir_.path() / "bin/vorndir");
+    std::filesystem::create_directories(dir_.path() / "work/sub");
+    for (const char *name : {"work/file_one", "work/file_two", "work/my file"}) touch(name);
+  }
+
+  std::string in_dir(std::string text) const {
+    for (std::size_t at; (at = text.find("{d}")) != std::string::npos;)
+      text.replace(at, 3, dir_.path().string());
+    return text;
+  }
+
+  t_shell_options options() const {
+    t_shell_options options;
+    options.environment =
+        environment_with({"PATH=" + (dir_.path() / "bin").string(), "VORN_ONE=1", "VORN_TWO=2"});
+    options.directory = dir_.path() / "work";
+    return options;
+  }
+
+ private:
+  void program(const std::string &relative) {
+    const std::filesystem::path file = dir_.path() / relative;
+    std::filesystem::create_directories(file.parent_path());
+    std::ofstream(file) << "#!/bin/sh\necho ran-" << file.filename().string() << "\n";
+    std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+  }
+  void touch(const std::string &relative) { std::ofstream(dir_.path() / relative).flush(); }
+
+  t_temp_dir dir_;
+};
+
+std::string with_prompt(std::string text, const std::string &prompt) {
+  for (std::size_t at; (at = text.find("{p}")) != std::string::npos;) text.replace(at, 3, prompt);
+  return text;
+}
+
+TEST_P(Completion, TabCompletesTheWordItStandsOn) {
+  const t_completion_case &c = GetParam();
+  t_shell_session shell(options());
+  for (const std::string &line : c.before) ASSERT_EQ(shell.type_line(in_dir(line)), "") << line;
+  for (const t_keys &step : c.steps) {
+    shell.type(step.keys);
+    const std::string shown = with_prompt(step.shown, shell.prompt());
+    EXPECT_EQ(shell.wait_for(shown), shown) << step.keys;
+  }
+  EXPECT_EQ(shell.type_line(""), c.out);
+  EXPECT_EQ(shell.error_output(), c.err);
+}
+
+// With 1000 columns a list is one row: each choice padded to the longest one and two spaces.
+INSTANTIATE_TEST_SUITE_P(
+    Cases, Completion,
+    testing::Values(
+        t_completion_case{"BuiltIn", {}, {{"ec\thi", "echo hi"}}, "hi\n"},
+        t_completion_case{"ProgramOnThePath", {}, {{"vornal\t", "vornalpha "}}, "ran-vornalpha\n"},
+        t_completion_case{"FirstWordAfterAPipe",
+                          {},
+                          {{"echo x | vornal\t", "echo x | vornalpha "}},
+                          "ran-vornalpha\n"},
+        t_completion_case{"DoubleTabListsBuiltInsAndProgramsOnly",
+                          {},
+                          {{"\t\t",
+                            "\r\ncd         echo       env        exit       export     "
+                            "pwd        unset      vornalpha  vornbee    vornbeta   \r\n{p}"},
+                           {"vornbe\t", "vornbe"},
+                           {"t\t", "ta "}},
+                          "ran-vornbeta\n",
+                          "\a\a"},
+        t_completion_case{"ThePathTheStoreHoldsNow",
+                          {"export PATH={d}/other"},
+                          {{"vorn\t", "vorngamma "}},
+                          "ran-vorngamma\n"},
+        t_completion_case{
+            "OnlyBuiltInsWithoutAPath",
+            {"unset PATH"},
+            {{"e\t\t", "e\r\necho    env     exit    export  \r\n{p}e"}, {"c\t", "cho "}},
+            "\n",
+            "\a"},
+        t_completion_case{"TheFirstWordIsNoFileName",
+                          {},
+                          {{"file_\t\t", "file_"}},
+                          "",
+                          "\a\avorn: file_: command not found\n"},
+        t_completion_case{
+            "APathNameOnceTheWordHoldsASlash", {}, {{"./scr\t", "./script "}}, "ran-script\n"},
+        t_completion_case{
+            "FileNamesAfterTheFirstWord",
+            {},
+            {{"echo file_\t\t", "echo file_\r\nfile_one  file_two  \r\n{p}echo file_"},
+             {"o\t", "one "}},
+            "file_one\n",
+            "\a"},
+        t_completion_case{"ADirectoryGetsASlash", {}, {{"echo su\t", "echo sub/"}}, "sub/\n"},
+        t_completion_case{"AFileNameWithASpaceIsQuoted",
+                          {},
+                          {{"echo my\t", "echo my\b\b'my file' "}},
+                          "my file\n"},
+        t_completion_case{
+            "AVariableAfterADollar", {}, {{"echo $VORN_O\t", "echo $VORN_ONE "}}, "1\n"},
+        t_completion_case{
+            "AVariableInDoubleQuotes", {}, {{"echo \"$VORN_T\t", "echo \"$VORN_TWO\" "}}, "2\n"},
+        t_completion_case{
+            "DoubleTabListsVariables",
+            {},
+            {{"echo $VORN_\t\t", "echo $VORN_\r\nVORN_ONE  VORN_TWO  \r\n{p}echo $VORN_"},
+             {"T\t", "TWO "}},
+            "2\n",
+            "\a"},
+        t_completion_case{
+            "TheVariablesTheStoreHoldsNow",
+            {"export VORN_NEW=3", "unset VORN_ONE"},
+            {{"echo $VORN_\t\t", "echo $VORN_\r\nVORN_NEW  VORN_TWO  \r\n{p}echo $VORN_"},
+             {"N\t", "NEW "}},
+            "3\n",
+            "\a"}),
+    [](const testing::TestParamInfo<t_completion_case> &info) { return info.param.name; });
+
+}  // namespace
+}  // namespace vorn_e2e
