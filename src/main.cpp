@@ -99,7 +99,8 @@ std::optional<std::string> kw_edited_line(const std::string &prompt) {
   }
 }
 
-// The current directory followed by "$ "; none after get_pwd or the allocation failed.
+// The current directory followed by "$ "; none after get_pwd failed. Without the memory for it
+// the line is read after a bare "$ ", which needs none: a passing shortage must not end the shell.
 std::optional<std::string> kw_prompt() {
   try {
     std::optional<std::string> pwd = get_pwd(2);
@@ -107,7 +108,7 @@ std::optional<std::string> kw_prompt() {
     return *pwd + "$ ";
   } catch (const std::bad_alloc &) {
     kw_eprintf("vorn: malloc failed\n");
-    return std::nullopt;
+    return std::string("$ ");
   }
 }
 
