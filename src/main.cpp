@@ -24,6 +24,8 @@
 #include "format/format.h"
 #include "libkwx/printf/kw_printf.h"
 #include "parse/parse.h"
+#include "redirection/heredoc.h"
+#include "redirection/redirection.h"
 #include "syntax/syntax.h"
 #include "utils/input.h"
 
@@ -34,6 +36,7 @@ std::optional<std::string> kw_get_user_input();
 std::optional<std::string> kw_edited_line(const std::string &prompt);
 std::optional<std::string> kw_prompt();
 int kw_vorn(t_data &data, std::string_view line);
+void kw_drop_documents(const t_data &data, std::string_view line, std::string &line_clean);
 void kw_cmds_waiter(t_data &data);
 
 }  // namespace
@@ -115,12 +118,18 @@ std::optional<std::string> kw_prompt() {
 // Runs the stages over one line, stopping at the first that refuses it; 1 when the shell must
 // stop. A failed allocation drops the line, not the shell.
 int kw_vorn(t_data &data, std::string_view line) {
+  kw_heredoc_new_line();
+  bool checked = false;
+  std::string line_clean;
   try {
     if (kw_syntax_verif(data, line) != 0) return 0;
-    const std::string line_clean = kw_formater(data, line);
+    // A refused line has no documents: its lines after it are lines of their own.
+    checked = true;
+    line_clean = kw_formater(data, line);
     if (line_clean.empty()) return 0;
     if (kw_cmds_parser(data, line_clean) != 0) {
       data.cmds.clear();
+      kw_throw_away_unread_documents(line_clean);
       return 0;
     }
     if (kw_cmds_executor(data) == 1) return 1;
@@ -131,8 +140,21 @@ int kw_vorn(t_data &data, std::string_view line) {
     // Nothing of the dropped line may reach the next one; what it started is waited for.
     kw_cmds_waiter(data);
     data.cmds.clear();
+    if (checked) kw_drop_documents(data, line, line_clean);
   }
   return 0;
+}
+
+// The documents of a dropped line that were not read yet are read and thrown away, so that none
+// of their lines is taken for a command. A line whose shaping was cut short is shaped again: the
+// same line and store give the same words, and the status is still the one it was shaped with.
+// When even that finds no memory, nothing better can be done.
+void kw_drop_documents(const t_data &data, std::string_view line, std::string &line_clean) {
+  try {
+    if (line_clean.empty()) line_clean = kw_formater(data, line);
+    kw_throw_away_unread_documents(line_clean);
+  } catch (const std::bad_alloc &) {
+  }
 }
 
 // Waits for every started child in list order; each one's status overwrites the last.
