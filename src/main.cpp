@@ -32,10 +32,11 @@
 namespace {
 
 void kw_open_standard_descriptors();
-std::optional<std::string> kw_get_user_input();
-std::optional<std::string> kw_edited_line(const std::string &prompt);
+std::optional<t_command_line> kw_get_user_input();
+std::optional<t_command_line> kw_edited_line(const std::string &prompt);
 std::optional<std::string> kw_prompt();
 int kw_vorn(t_data &data, std::string_view line);
+void kw_drop_read_line(const t_data &data, std::string_view line);
 void kw_drop_documents(const t_data &data, std::string_view line, std::string &line_clean);
 void kw_cmds_waiter(t_data &data);
 
@@ -56,8 +57,11 @@ int main() {
   } catch (const std::bad_alloc &) {
     return 1;
   }
-  while (const std::optional<std::string> line = kw_get_user_input()) {
-    if (kw_vorn(data, *line) == 1) break;
+  while (const std::optional<t_command_line> line = kw_get_user_input()) {
+    if (line->dropped)
+      kw_drop_read_line(data, line->text);
+    else if (kw_vorn(data, line->text) == 1)
+      break;
   }
   // Whatever reads standard input after the shell starts where the shell stopped.
   kw_input_give_back();
@@ -78,26 +82,31 @@ void kw_open_standard_descriptors() {
 
 // Shows the prompt and reads one line; none when the loop must end. Off a terminal the line
 // editor is never started: a script's bytes are data, and there is nobody to recall a history.
-std::optional<std::string> kw_get_user_input() {
+std::optional<t_command_line> kw_get_user_input() {
   const std::optional<std::string> prompt = kw_prompt();
   if (!prompt) return std::nullopt;
-  std::optional<std::string> line =
+  std::optional<t_command_line> line =
       kw_input_uses_editor() ? kw_edited_line(*prompt) : kw_input_command_line(*prompt);
   if (!line) kw_printf("exit\n");
   return line;
 }
 
-// A line that cannot be held is dropped, and the next one read.
-std::optional<std::string> kw_edited_line(const std::string &prompt) {
+// A line that meets a failed allocation is dropped, and held once more for its documents; one
+// that cannot be held at all is forgotten, and the next one read.
+std::optional<t_command_line> kw_edited_line(const std::string &prompt) {
   while (true) {
     const std::unique_ptr<char, decltype(&std::free)> line(readline(prompt.c_str()), &std::free);
     if (!line) return std::nullopt;
     // Only the history in memory: no file is read or written.
     if (*line != '\0') add_history(line.get());
     try {
-      return std::string(line.get());
+      return t_command_line{line.get()};
     } catch (const std::bad_alloc &) {
       kw_eprintf("vorn: malloc failed\n");
+    }
+    try {
+      return t_command_line{line.get(), true};
+    } catch (const std::bad_alloc &) {
     }
   }
 }
@@ -143,6 +152,14 @@ int kw_vorn(t_data &data, std::string_view line) {
     if (checked) kw_drop_documents(data, line, line_clean);
   }
   return 0;
+}
+
+// A line that met a failed allocation while it was read: nothing of it runs, but when it passes
+// the check, its documents are read and thrown away.
+void kw_drop_read_line(const t_data &data, std::string_view line) {
+  kw_heredoc_new_line();
+  std::string line_clean;
+  if (kw_syntax_passes(line)) kw_drop_documents(data, line, line_clean);
 }
 
 // The documents of a dropped line that were not read yet are read and thrown away, so that none
