@@ -11,6 +11,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 // clang-format off: Readline's headers use FILE without including <cstdio>.
 #include <readline/history.h>
 #include <readline/readline.h>
@@ -37,7 +38,7 @@ std::optional<t_command_line> kw_edited_line(const std::string &prompt);
 std::optional<std::string> kw_prompt();
 int kw_vorn(t_data &data, std::string_view line);
 void kw_drop_read_line(const t_data &data, std::string_view line);
-void kw_drop_documents(const t_data &data, std::string_view line, std::string &line_clean);
+void kw_drop_documents(const t_data &data, std::string_view line, std::string line_clean);
 void kw_cmds_waiter(t_data &data);
 
 }  // namespace
@@ -132,7 +133,7 @@ int kw_vorn(t_data &data, std::string_view line) {
   std::string line_clean;
   try {
     if (kw_syntax_verif(data, line) != 0) return 0;
-    // A refused line has no documents: its lines after it are lines of their own.
+    // Only a line that passes has documents: the lines after a refused one are lines of their own.
     checked = true;
     line_clean = kw_formater(data, line);
     if (line_clean.empty()) return 0;
@@ -149,7 +150,7 @@ int kw_vorn(t_data &data, std::string_view line) {
     // Nothing of the dropped line may reach the next one; what it started is waited for.
     kw_cmds_waiter(data);
     data.cmds.clear();
-    if (checked) kw_drop_documents(data, line, line_clean);
+    if (checked) kw_drop_documents(data, line, std::move(line_clean));
   }
   return 0;
 }
@@ -158,15 +159,14 @@ int kw_vorn(t_data &data, std::string_view line) {
 // the check, its documents are read and thrown away.
 void kw_drop_read_line(const t_data &data, std::string_view line) {
   kw_heredoc_new_line();
-  std::string line_clean;
-  if (kw_syntax_passes(line)) kw_drop_documents(data, line, line_clean);
+  if (kw_syntax_passes(line)) kw_drop_documents(data, line, {});
 }
 
 // The documents of a dropped line that were not read yet are read and thrown away, so that none
 // of their lines is taken for a command. A line whose shaping was cut short is shaped again: the
 // same line and store give the same words, and the status is still the one it was shaped with.
 // When even that finds no memory, nothing better can be done.
-void kw_drop_documents(const t_data &data, std::string_view line, std::string &line_clean) {
+void kw_drop_documents(const t_data &data, std::string_view line, std::string line_clean) {
   try {
     if (line_clean.empty()) line_clean = kw_formater(data, line);
     kw_throw_away_unread_documents(line_clean);
