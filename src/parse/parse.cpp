@@ -1,6 +1,5 @@
 #include "parse/parse.h"
 
-#include <new>
 #include <string>
 #include <vector>
 
@@ -14,7 +13,6 @@
 namespace {
 
 int kw_cmd_parser(t_data &data, std::string &cmd_str);
-void kw_throw_away_documents_after(const std::vector<std::string> &pieces, std::size_t piece);
 std::vector<std::string> kw_args_parse(std::string_view cmd_str);
 int kw_executable_parse(t_data &data, t_cmd &cmd);
 
@@ -22,19 +20,8 @@ int kw_executable_parse(t_data &data, t_cmd &cmd);
 
 int kw_cmds_parser(t_data &data, std::string_view line) {
   std::vector<std::string> pieces = kw_split_quoted(line, '|');
-  std::size_t i = 0;
-  // The documents of a refused line are still read, so that none of their lines is taken for
-  // a command.
-  try {
-    for (; i < pieces.size(); ++i) {
-      if (kw_cmd_parser(data, pieces[i]) == 0) continue;
-      kw_throw_away_documents_after(pieces, i);
-      return 1;
-    }
-  } catch (const std::bad_alloc &) {
-    kw_throw_away_documents_after(pieces, i);
-    throw;
-  }
+  for (std::string &piece : pieces)
+    if (kw_cmd_parser(data, piece) != 0) return 1;
   if (!data.cmds.empty()) {
     data.cmds.front().fd_in.kw_add_fd(0);
     data.cmds.back().fd_out.kw_add_fd(1);
@@ -55,11 +42,6 @@ int kw_cmd_parser(t_data &data, std::string &cmd_str) {
   if (kw_executable_parse(data, cmd) != 0) return 1;
   data.cmds.push_back(std::move(cmd));
   return 0;
-}
-
-void kw_throw_away_documents_after(const std::vector<std::string> &pieces, std::size_t piece) {
-  for (std::size_t i = piece + 1; i < pieces.size(); ++i)
-    if (!kw_throw_away_documents(kw_split_quoted(pieces[i], ' '), 0)) return;
 }
 
 std::vector<std::string> kw_args_parse(std::string_view cmd_str) {

@@ -6,5 +6,5 @@
 struct t_data;
 
 // 0 when every piece was handled (a failed redirection drops only its command); 1 when the
-// line is refused.
+// line is refused, with the pieces after the refused one left as they are.
 int kw_cmds_parser(t_data &data, std::string_view line);

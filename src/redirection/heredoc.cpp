@@ -15,8 +15,11 @@
 
 namespace {
 
+t_line_documents &line_documents();
+
 // Holds a duplicate of standard input in the here-document descriptor while a document is
-// read, so that Ctrl-C can close it without closing standard input.
+// read, so that Ctrl-C can close it without closing standard input. However the reading ends,
+// returned or thrown out of, the document has been taken to its end unless Ctrl-C ended it.
 class t_heredoc_reading {
  public:
   t_heredoc_reading() { *kw_get_heredoc() = fcntl(0, F_DUPFD_CLOEXEC, 0); }
@@ -26,7 +29,12 @@ class t_heredoc_reading {
   // nothing to close; after a Ctrl-C the handler has closed it already.
   ~t_heredoc_reading() {
     const int fd = __atomic_exchange_n(kw_get_heredoc(), -1, __ATOMIC_SEQ_CST);
-    if (fd != -1) close(fd);
+    if (fd == -1) {
+      line_documents().interrupted = true;
+      return;
+    }
+    close(fd);
+    ++line_documents().taken;
   }
   bool interrupted() const { return *kw_get_heredoc() == -1; }
 };
@@ -82,7 +90,20 @@ bool kw_heredoc_thrown_away(const std::string &stop) {
   return !reading.interrupted() && kw_throw_away_body(stop, std::nullopt);
 }
 
+void kw_heredoc_new_line() {
+  line_documents() = {};
+}
+
+const t_line_documents &kw_line_documents() {
+  return line_documents();
+}
+
 namespace {
+
+t_line_documents &line_documents() {
+  static t_line_documents documents;
+  return documents;
+}
 
 // Adds the expanded lines up to the delimiter or the end of input to file; false after a
 // Ctrl-C. A failed allocation is passed on once the rest of the document is read.

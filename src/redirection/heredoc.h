@@ -2,6 +2,7 @@
 #pragma once
 
 #include <csignal>
+#include <cstddef>
 #include <string>
 
 struct t_data;
@@ -21,3 +22,13 @@ int kw_heredoc(const t_data &data, const std::string &stop);
 // A here-document of a line that is dropped: read up to the line stop and thrown away, so that
 // none of its lines is taken for a command. False when Ctrl-C ended the reading.
 bool kw_heredoc_thrown_away(const std::string &stop);
+
+// The here-documents of the line being run that were taken from the input: read or thrown away
+// to their end, left to right. Once Ctrl-C ended one, what is typed next is a new line.
+struct t_line_documents {
+  std::size_t taken = 0;
+  bool interrupted = false;
+};
+// Starts the count for a new line.
+void kw_heredoc_new_line();
+const t_line_documents &kw_line_documents();

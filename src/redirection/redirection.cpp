@@ -1,7 +1,6 @@
 #include "redirection/redirection.h"
 
 #include <algorithm>
-#include <new>
 #include <optional>
 #include <string_view>
 
@@ -30,6 +29,8 @@ constexpr t_operator kOperators[] = {
 enum class t_performed { done, failed, interrupted, lost };
 
 const t_operator *kw_operator_of(std::string_view word);
+bool kw_starts_document(std::string_view word);
+std::string kw_target_of(const std::vector<std::string> &words, std::size_t i);
 t_performed kw_perform(t_data &data, t_cmd &cmd, const t_operator &op, const std::string &target);
 
 }  // namespace
@@ -77,42 +78,55 @@ void kw_remove_redirection(std::string &cmd_str) {
 }
 
 int kw_set_redirection(t_data &data, t_cmd &cmd, const std::vector<std::string> &words) {
-  std::size_t i = 0;
-  try {
-    for (; i + 1 < words.size(); ++i) {
-      // Word i is judged as written: a target whose quotes made it look like an operator
-      // is still a quoted word here.
-      const t_operator *const op = kw_operator_of(words[i]);
-      if (op == nullptr) continue;
-      std::string target = words[i + 1];
-      kw_quote_remover(target);
-      const t_performed performed = kw_perform(data, cmd, *op, target);
-      if (performed == t_performed::done) continue;
-      // After Ctrl-C what is typed next is a new line; otherwise the command's later documents
-      // are still read, so that none of their lines is taken for a command.
-      if (performed == t_performed::interrupted) return 1;
-      kw_throw_away_documents(words, i + 1);
-      return performed == t_performed::lost ? 2 : 1;
-    }
-  } catch (const std::bad_alloc &) {
-    kw_throw_away_documents(words, i + 1);
-    throw;
+  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+    // Word i is judged as written: a target whose quotes made it look like an operator
+    // is still a quoted word here.
+    const t_operator *const op = kw_operator_of(words[i]);
+    if (op == nullptr) continue;
+    const t_performed performed = kw_perform(data, cmd, *op, kw_target_of(words, i));
+    if (performed == t_performed::done) continue;
+    // The whole line is dropped: its caller throws away the documents not read yet.
+    if (performed == t_performed::lost) return 2;
+    // After Ctrl-C what is typed next is a new line; otherwise the command's later documents
+    // are still read, so that none of their lines is taken for a command.
+    if (performed == t_performed::failed) kw_throw_away_documents(words, i + 1);
+    return 1;
   }
   return 0;
 }
 
 bool kw_throw_away_documents(const std::vector<std::string> &words, std::size_t from) {
-  for (std::size_t i = from; i + 1 < words.size(); ++i) {
-    const t_operator *const op = kw_operator_of(words[i]);
-    if (op == nullptr || !op->heredoc) continue;
-    std::string stop = words[i + 1];
-    kw_quote_remover(stop);
-    if (!kw_heredoc_thrown_away(stop)) return false;
-  }
+  for (std::size_t i = from; i + 1 < words.size(); ++i)
+    if (kw_starts_document(words[i]) && !kw_heredoc_thrown_away(kw_target_of(words, i)))
+      return false;
   return true;
 }
 
+void kw_throw_away_unread_documents(std::string_view line) {
+  if (kw_line_documents().interrupted) return;
+  std::size_t to_pass = kw_line_documents().taken;
+  for (const std::string &piece : kw_split_quoted(line, '|')) {
+    const std::vector<std::string> words = kw_split_quoted(piece, ' ');
+    std::size_t from = 0;
+    for (; to_pass > 0 && from + 1 < words.size(); ++from)
+      if (kw_starts_document(words[from])) --to_pass;
+    if (!kw_throw_away_documents(words, from)) return;
+  }
+}
+
 namespace {
+
+bool kw_starts_document(std::string_view word) {
+  const t_operator *const op = kw_operator_of(word);
+  return op != nullptr && op->heredoc;
+}
+
+// The file name or delimiter after the operator at index i: the next word without its quotes.
+std::string kw_target_of(const std::vector<std::string> &words, std::size_t i) {
+  std::string target = words[i + 1];
+  kw_quote_remover(target);
+  return target;
+}
 
 const t_operator *kw_operator_of(std::string_view word) {
   const auto found = std::find_if(std::begin(kOperators), std::end(kOperators),

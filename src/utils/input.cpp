@@ -24,7 +24,9 @@ volatile sig_atomic_t &reading_command();
 volatile sig_atomic_t &dropped_by();
 const volatile sig_atomic_t *standard_descriptor();
 int read_typed_ahead_first(FILE *stream);
-t_read kw_read_command_line(std::string &line);
+t_read kw_read_command_line(t_command_line &line);
+t_read kw_read_rest_of_line(t_input_reader &input, std::string &line,
+                            const t_line_request &request);
 void kw_echo(std::string_view prompt, std::string_view line);
 bool still_wanted(const t_line_request &request);
 bool kw_wait_for_input(const t_line_request &request);
@@ -56,22 +58,23 @@ bool kw_input_uses_editor() {
   return editor_in_use() != 0;
 }
 
-std::optional<std::string> kw_input_command_line(std::string_view prompt) {
+std::optional<t_command_line> kw_input_command_line(std::string_view prompt) {
   const t_command_reading reading;
-  std::string line;
+  t_command_line line;
   t_read got;
   while ((got = kw_read_command_line(line)) == t_read::interrupted) {
     // Ctrl-C leaves what was read on its own line with a fresh prompt after it, as the editor
     // showed it; Ctrl-\ drops it without a word.
-    if (dropped_by() == SIGINT) kw_echo(prompt, line);
-    line.clear();
+    if (dropped_by() == SIGINT) kw_echo(prompt, line.text);
+    line.text.clear();
+    line.dropped = false;
     dropped_by() = 0;
   }
-  if (got == t_read::end && line.empty()) {
+  if (got == t_read::end && line.text.empty() && !line.dropped) {
     kw_write_all(1, prompt);
     return std::nullopt;
   }
-  kw_echo(prompt, line);
+  kw_echo(prompt, line.text);
   return line;
 }
 
@@ -270,23 +273,36 @@ int read_typed_ahead_first(FILE *stream) {
   return rl_getc(stream);
 }
 
-// Reads the next command line into line, without its 0 bytes: no argument can carry one. A line
-// too long to be held is passed over to its end and dropped, as if interrupted.
-t_read kw_read_command_line(std::string &line) {
+// Reads the next command line into line. After a failed allocation the line is dropped, and
+// its reading goes on where the failure left it (nothing of the line was lost): the documents
+// of a dropped line are still thrown away. A line that cannot be held even then is passed over
+// to its end and forgotten, as if interrupted.
+t_read kw_read_command_line(t_command_line &line) {
   const t_line_request request{t_line_ends::newline_or_return, standard_descriptor(),
                                &dropped_by()};
   t_input_reader &input = kw_standard_input();
   try {
-    const t_read got = input.read_line(line, request);
-    std::erase(line, '\0');
-    return got;
+    return kw_read_rest_of_line(input, line.text, request);
   } catch (const std::bad_alloc &) {
     kw_eprintf("vorn: malloc failed\n");
+  }
+  line.dropped = true;
+  try {
+    return kw_read_rest_of_line(input, line.text, request);
+  } catch (const std::bad_alloc &) {
     bool matched = false;
     input.skip_line("", "", matched, request);
-    std::string().swap(line);
+    std::string().swap(line.text);
     return t_read::interrupted;
   }
+}
+
+// Adds the rest of the line to line and takes out its 0 bytes: no argument can carry one.
+t_read kw_read_rest_of_line(t_input_reader &input, std::string &line,
+                            const t_line_request &request) {
+  const t_read got = input.read_line(line, request);
+  std::erase(line, '\0');
+  return got;
 }
 
 // The prompt, the line and "\n" in one write: what the editor shows for a line that fits.

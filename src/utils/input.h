@@ -18,10 +18,18 @@
 void kw_input_setup();
 // Whether the line editor reads the command lines; safe in a signal handler.
 bool kw_input_uses_editor();
+// A command line as read. One that met a failed allocation while it was read is dropped:
+// nothing of it runs, but it is held once more so that its here-documents can still be thrown
+// away.
+struct t_command_line {
+  std::string text;
+  bool dropped = false;
+};
 // Off a terminal: reads a line and shows the prompt and the line in one write; the line comes
 // without its end and without 0 bytes. None at end of input, after showing the prompt. A line
-// that cannot be held is read to its end and dropped with "vorn: malloc failed\n".
-std::optional<std::string> kw_input_command_line(std::string_view prompt);
+// whose reading meets a failed allocation is dropped with "vorn: malloc failed\n"; one that
+// cannot be held at all is read to its end and the next line read.
+std::optional<t_command_line> kw_input_command_line(std::string_view prompt);
 // The signal handlers' prompt branch off a terminal: Ctrl-C or Ctrl-\ drops the part of the line
 // read so far. Safe in a signal handler; does nothing unless a command line is being read.
 void kw_input_interrupt(int num);

@@ -307,7 +307,7 @@ TEST(InputCommandLine, ALineThatCannotBeHeldIsDropped) {
   const int status = run_in_child([&source] {
     dup2(source.fd(), 0);
     kw_input_setup();
-    std::optional<std::string> line;
+    std::optional<t_command_line> line;
     std::string err;
     const std::string out = capture(1, [&] {
       err = capture(2, [&] {
@@ -315,7 +315,7 @@ TEST(InputCommandLine, ALineThatCannotBeHeldIsDropped) {
         line = kw_input_command_line("$ ");
       });
     });
-    if (line != "echo next") _exit(3);
+    if (!line || line->text != "echo next" || line->dropped) _exit(3);
     if (out != "$ echo next\n") _exit(4);
     if (err != "vorn: malloc failed\n") _exit(5);
   });

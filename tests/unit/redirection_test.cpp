@@ -397,6 +397,57 @@ TEST_F(Heredoc, ThrownAwayDocumentEndsAtItsDelimiter) {
   EXPECT_EQ(read_all(0), "next\n");
 }
 
+// A dropped line: the documents it has read already are passed over, the others read up to
+// their delimiters and thrown away, left to right.
+TEST_F(Heredoc, ADroppedLineThrowsAwayTheDocumentsItHasNotRead) {
+  struct t_case {
+    std::string typed;
+    std::size_t read_first;  // documents read before the line is dropped
+    std::string prompts;
+    std::string left;
+  };
+  const std::string line = "cat << A << B | cat < x << 'C D' | cat > y";
+  const std::string three = "a\nA\nb\nB\nc\nC D\nnext\n";
+  const t_case cases[] = {
+      {three, 0, "> > > > > > ", "next\n"},
+      {three, 1, "> > > > > > ", "next\n"},
+      {three, 3, "> > > > > > ", "next\n"},
+      // The end of input ends every document after it.
+      {"a\nA\n", 0, "> > > > ", ""},
+  };
+  for (const t_case &c : cases) {
+    SCOPED_TRACE(c.typed + " after " + std::to_string(c.read_first));
+    const t_typed_input in(c.typed);
+    const std::string stops[] = {"A", "B", "C D"};
+    const std::string prompts = capture(1, [&] {
+      kw_heredoc_new_line();
+      for (std::size_t i = 0; i < c.read_first; ++i) close(kw_heredoc(data_, stops[i]));
+      kw_throw_away_unread_documents(line);
+    });
+    EXPECT_EQ(prompts, c.prompts);
+    EXPECT_EQ(kw_line_documents().taken, 3u);
+    kw_input_give_back();
+    EXPECT_EQ(read_all(0), c.left);
+  }
+}
+
+// Once Ctrl-C ended a document of the line, what is typed next is a new line: a drop of the
+// line reads nothing more. A document without a descriptor to read through ends the same way.
+TEST_F(Heredoc, ADroppedLineReadsNothingAfterAnInterruptedDocument) {
+  const t_typed_input in("a\nA\nnext\n");
+  const std::string prompts = capture(1, [&] {
+    kw_heredoc_new_line();
+    {
+      const t_descriptors_left limit(0);
+      EXPECT_EQ(kw_heredoc(data_, "A"), kHeredocInterrupted);
+    }
+    kw_throw_away_unread_documents("cat << A | cat << B");
+  });
+  EXPECT_EQ(prompts, "");
+  EXPECT_TRUE(kw_line_documents().interrupted);
+  EXPECT_EQ(read_all(0), "a\nA\nnext\n");
+}
+
 TEST_F(Heredoc, LeavesNoDescriptorBehind) {
   const auto count_fds = [] {
     return std::distance(std::filesystem::directory_iterator("/proc/self/fd"),

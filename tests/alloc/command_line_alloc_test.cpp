@@ -1,0 +1,82 @@
+// The shell's reading of a command line with each of its allocations failing in turn. The line
+// is dropped with one message, yet held whole, so that its here-documents can still be thrown
+// away; the line after it is read as it stands.
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <optional>
+#include <string>
+
+#include "fail_alloc.h"
+#include "utils/input.h"
+
+namespace {
+
+const std::string kLongLine = "cat << EOF " + std::string(20000, 'l');
+
+// A file holding text, read from its start.
+int file_with(const std::string &text) {
+  char path[] = "/tmp/vorn-command-line-XXXXXX";
+  const int fd = mkstemp(path);
+  unlink(path);
+  if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return -1;
+  lseek(fd, 0, SEEK_SET);
+  return fd;
+}
+
+std::string text_of(int fd) {
+  std::string text;
+  char chunk[4096];
+  lseek(fd, 0, SEEK_SET);
+  for (ssize_t got; (got = read(fd, chunk, sizeof chunk)) > 0;)
+    text.append(chunk, static_cast<std::size_t>(got));
+  return text;
+}
+
+enum t_outcome { kDroppedAndHeld, kNothingFailed, kFirstLineLost, kSecondLineWrong };
+
+// In a child: reads the two lines of input with allocation n of the first one failing.
+int read_two_lines(unsigned long n, int input, int err) {
+  dup2(input, 0);
+  dup2(err, 2);
+  dup2(open("/dev/null", O_WRONLY), 1);
+  kw_input_setup();
+  fail_alloc_from_here(n);
+  const std::optional<t_command_line> first = kw_input_command_line("$ ");
+  fail_alloc_from_here(0);
+  const std::optional<t_command_line> second = kw_input_command_line("$ ");
+  if (!first || first->text != kLongLine) return kFirstLineLost;
+  if (!second || second->text != "echo next" || second->dropped) return kSecondLineWrong;
+  return first->dropped ? kDroppedAndHeld : kNothingFailed;
+}
+
+TEST(CommandLineAllocation, ALineWhoseReadingFailsIsDroppedButHeldWhole) {
+  int swept = 0;
+  for (unsigned long n = 1;; ++n) {
+    const int input = file_with(kLongLine + "\necho next\n");
+    const int err = file_with("");
+    ASSERT_NE(input, -1);
+    ASSERT_NE(err, -1);
+    const pid_t child = fork();
+    if (child == 0) _exit(read_two_lines(n, input, err));
+    int status = 0;
+    waitpid(child, &status, 0);
+    const std::string messages = text_of(err);
+    close(input);
+    close(err);
+    ASSERT_TRUE(WIFEXITED(status)) << "allocation " << n;
+    if (WEXITSTATUS(status) == kNothingFailed) {
+      EXPECT_EQ(messages, "");
+      break;
+    }
+    ASSERT_EQ(WEXITSTATUS(status), kDroppedAndHeld) << "allocation " << n;
+    EXPECT_EQ(messages, "vorn: malloc failed\n") << "allocation " << n;
+    ++swept;
+  }
+  // The long line comes in several blocks, each a growth of the held bytes.
+  EXPECT_GE(swept, 3);
+}
+
+}  // namespace
