@@ -7,6 +7,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -265,6 +266,35 @@ std::string t_shell_session::wait_for(std::string_view text) {
 
 std::string t_shell_session::wait_for_prompt() {
   std::string seen = wait_for(prompt_);
+  wait_for_line_editor();
+  return seen;
+}
+
+std::string t_shell_session::wait_for_beside_echo(std::string_view echo, std::string_view text) {
+  auto deadline = t_clock::now() + kWaitBound;
+  while (true) {
+    const std::string_view ahead = std::string_view(output_).substr(cursor_);
+    const std::string::size_type at = ahead.find(echo);
+    if (at != std::string::npos) {
+      std::string without_echo = std::string(ahead.substr(0, at));
+      without_echo += ahead.substr(at + echo.size());
+      const std::string::size_type found = without_echo.find(text);
+      if (found != std::string::npos) {
+        std::string::size_type end = found + text.size();
+        if (end > at) end += echo.size();
+        end = std::max(end, at + echo.size());
+        cursor_ += end;
+        return without_echo.substr(0, end - echo.size());
+      }
+    }
+    if (closed_ || t_clock::now() >= deadline)
+      time_out(std::string(text) + "\" and the echo \"" + std::string(echo));
+    pump(remaining_ms(deadline));
+  }
+}
+
+std::string t_shell_session::wait_for_prompt_beside_echo(std::string_view echo) {
+  std::string seen = wait_for_beside_echo(echo, prompt_);
   wait_for_line_editor();
   return seen;
 }

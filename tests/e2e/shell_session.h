@@ -69,6 +69,13 @@ class t_shell_session {
   std::string wait_for(std::string_view text);
   // Waits for the prompt, then for the line editor to have the keyboard.
   std::string wait_for_prompt();
+  // Waits for text as wait_for does, and for the terminal's echo of the key that made the shell
+  // print it. The kernel signals the shell before it echoes the key, so the echo may come before
+  // the text, inside it or after it. Moves the cursor past both and gives the output from the old
+  // cursor with that one echo taken out: a missing echo times out, a second one stays in.
+  std::string wait_for_beside_echo(std::string_view echo, std::string_view text);
+  // The same for the prompt, then waits for the line editor to have the keyboard.
+  std::string wait_for_prompt_beside_echo(std::string_view echo);
   // Waits until the terminal is out of line mode, as the line editor sets it. Around a signal
   // handler it goes back to line mode for a moment: what the handler prints shows up before the
   // editor takes the keyboard again, and a key pressed in between goes to the terminal's line
