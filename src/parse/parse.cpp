@@ -33,7 +33,9 @@ namespace {
 // 1 when the whole line is refused.
 int kw_cmd_parser(t_data &data, std::string &cmd_str) {
   t_cmd cmd;
-  if (kw_redirection(data, cmd, cmd_str) != 0) return 0;
+  const int redirected = kw_redirection(data, cmd, cmd_str);
+  if (redirected == kLineDropped) return 1;
+  if (redirected != 0) return 0;
   cmd.args = kw_args_parse(cmd_str);
   if (kw_executable_parse(data, cmd) != 0) return 1;
   data.cmds.push_back(std::move(cmd));

@@ -1,7 +1,6 @@
 #include "redirection/redirection.h"
 
 #include <algorithm>
-#include <optional>
 #include <string_view>
 
 #include "cmd/cmd.h"
@@ -26,7 +25,7 @@ constexpr t_operator kOperators[] = {
 };
 
 const t_operator *kw_operator_of(std::string_view word);
-bool kw_perform(t_data &data, t_cmd &cmd, const t_operator &op, const std::string &target);
+int kw_perform(t_data &data, t_cmd &cmd, const t_operator &op, const std::string &target);
 
 }  // namespace
 
@@ -80,7 +79,8 @@ int kw_set_redirection(t_data &data, t_cmd &cmd, const std::vector<std::string> 
     if (op == nullptr) continue;
     std::string target = words[i + 1];
     kw_quote_remover(target);
-    if (!kw_perform(data, cmd, *op, target)) return 1;
+    const int performed = kw_perform(data, cmd, *op, target);
+    if (performed != 0) return performed;
   }
   return 0;
 }
@@ -93,19 +93,15 @@ const t_operator *kw_operator_of(std::string_view word) {
   return found == std::end(kOperators) ? nullptr : found;
 }
 
-// Stores the new descriptor in slot 0 of its pair; false when the check or the here-document
-// failed.
-bool kw_perform(t_data &data, t_cmd &cmd, const t_operator &op, const std::string &target) {
-  std::optional<int> fd;
-  if (op.heredoc) {
-    const int document = kw_heredoc(data, target);
-    if (document != -2) fd = document;
-  } else {
-    fd = kw_open_redirection_file(data, target, op.use);
-  }
-  if (!fd) return false;
-  (op.use == t_file_use::input ? cmd.fd_in : cmd.fd_out).set_used(*fd);
-  return true;
+// Stores the new descriptor in slot 0 of its pair: 0, 1 when the check or the here-document
+// failed, or kLineDropped.
+int kw_perform(t_data &data, t_cmd &cmd, const t_operator &op, const std::string &target) {
+  const int fd =
+      op.heredoc ? kw_heredoc(data, target) : kw_open_redirection_file(data, target, op.use);
+  // An interrupted document drops its command, an interrupted wait for a file the line.
+  if (fd < 0) return op.heredoc || fd == kFileRefused ? 1 : kLineDropped;
+  (op.use == t_file_use::input ? cmd.fd_in : cmd.fd_out).set_used(fd);
+  return 0;
 }
 
 }  // namespace

@@ -8,11 +8,15 @@
 struct t_data;
 struct t_cmd;
 
+// Given by kw_redirection and kw_set_redirection when Ctrl-C ended the wait for a file: nothing
+// of the line may run.
+constexpr int kLineDropped = 2;
+
 // Performs the piece's redirections into cmd and leaves in cmd_str only the command's own
-// words: 0, or 1 when a redirection failed or a here-document was interrupted.
+// words: 0, 1 when a redirection failed or a here-document was interrupted, or kLineDropped.
 int kw_redirection(t_data &data, t_cmd &cmd, std::string &cmd_str);
 // Cuts every unquoted operator run, the spaces after it and its target word out of cmd_str.
 void kw_remove_redirection(std::string &cmd_str);
-// Performs the redirections of the piece's words, left to right: 0, or 1 at the first failure
-// (the later ones are not performed).
+// Performs the redirections of the piece's words, left to right: 0, or 1 or kLineDropped at the
+// first failure (the later ones are not performed).
 int kw_set_redirection(t_data &data, t_cmd &cmd, const std::vector<std::string> &words);

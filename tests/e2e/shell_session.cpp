@@ -307,6 +307,16 @@ void t_shell_session::wait_for_line_editor() {
   }
 }
 
+void t_shell_session::wait_for_system_call(long number) {
+  const std::filesystem::path call = "/proc/" + std::to_string(pid_) + "/syscall";
+  const std::string blocked_in = std::to_string(number) + " ";
+  auto deadline = t_clock::now() + kWaitBound;
+  while (read_file(call).rfind(blocked_in, 0) != 0) {
+    if (t_clock::now() >= deadline) time_out("system call " + blocked_in);
+    pump(kTickMs);
+  }
+}
+
 int t_shell_session::wait_exit() {
   auto deadline = t_clock::now() + kWaitBound;
   while (!exited_) {

@@ -81,6 +81,8 @@ class t_shell_session {
   // editor takes the keyboard again, and a key pressed in between goes to the terminal's line
   // discipline instead.
   void wait_for_line_editor();
+  // Waits until the shell itself is blocked in the system call numbered number, as /proc shows.
+  void wait_for_system_call(long number);
   // Waits for the shell to end and gives its exit status; a shell killed by a signal fails the
   // test.
   int wait_exit();
