@@ -1,6 +1,7 @@
 #include "shell_session.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/wait.h>
@@ -85,18 +86,23 @@ int exit_status_of(int wait_status) {
 // nothing.
 class t_launch {
  public:
-  t_launch(const std::filesystem::path &directory, const std::vector<std::string> &environment)
-      : directory_(directory.string()), environment_(environment) {
+  explicit t_launch(const t_shell_options &options)
+      : directory_(options.directory.string()),
+        environment_(options.environment),
+        limits_(options.limits),
+        user_(options.user) {
     for (std::string &entry : environment_) envp_.push_back(entry.data());
     envp_.push_back(nullptr);
   }
 
-  // In the child: descriptors of -1 stay as they are.
+  // In the child: descriptors of -1 stay as they are. The shell starts with 0, 1 and 2 only.
   [[noreturn]] void exec(int in, int out, int err) {
     if (chdir(directory_.c_str()) != 0) _exit(126);
     if (in >= 0) dup2(in, 0);
     if (out >= 0) dup2(out, 1);
     if (err >= 0) dup2(err, 2);
+    close_range(3, ~0U, 0);
+    if (!limit_and_become_user()) _exit(125);
     signal(SIGPIPE, SIG_DFL);
     char *argv[] = {name_, nullptr};
     execve(VORN_BINARY, argv, envp_.data());
@@ -104,8 +110,19 @@ class t_launch {
   }
 
  private:
+  bool limit_and_become_user() {
+    for (const t_resource_limit &limit : limits_) {
+      const rlimit both = {limit.value, limit.value};
+      if (setrlimit(limit.resource, &both) != 0) return false;
+    }
+    if (!user_) return true;
+    return setgroups(0, nullptr) == 0 && setgid(*user_) == 0 && setuid(*user_) == 0;
+  }
+
   std::string directory_;
   std::vector<std::string> environment_;
+  std::vector<t_resource_limit> limits_;
+  std::optional<uid_t> user_;
   std::vector<char *> envp_;
   char name_[5] = "vorn";
 };
@@ -195,7 +212,8 @@ t_shell_session::t_shell_session(t_shell_options options) {
   }
   stderr_path_ = error_dir_.path() / "stderr";
   follow_directory(directory_);
-  start(options.environment);
+  options.directory = directory_;
+  start(options);
   wait_for_prompt();
 }
 
@@ -211,8 +229,8 @@ void t_shell_session::follow_directory(const std::filesystem::path &directory) {
   prompt_ = directory.string() + "$ ";
 }
 
-void t_shell_session::start(const std::vector<std::string> &environment) {
-  t_launch launch(directory_, environment);
+void t_shell_session::start(const t_shell_options &options) {
+  t_launch launch(options);
   int err = open_output(stderr_path_);
   winsize size = {};
   size.ws_row = 50;
@@ -381,7 +399,7 @@ t_script_result run_script(std::string_view input, t_input_kind kind, t_shell_op
   std::optional<t_temp_dir> own_directory;
   if (options.directory.empty()) options.directory = own_directory.emplace().path();
   t_temp_dir io;
-  t_launch launch(options.directory, options.environment);
+  t_launch launch(options);
   int in_fds[2] = {-1, -1};
   if (kind == t_input_kind::file) {
     write_file(io.path() / "stdin", input);

@@ -3,6 +3,7 @@
 // fails at once and the message holds the terminal output seen so far.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -32,10 +33,19 @@ class t_temp_dir {
   std::filesystem::path path_;
 };
 
+// A resource limit the shell starts under, soft and hard.
+struct t_resource_limit {
+  int resource;  // RLIMIT_NOFILE, RLIMIT_NPROC, ...
+  rlim_t value;
+};
+
 struct t_shell_options {
   std::vector<std::string> environment = default_environment();
   // The shell's starting directory; empty: a fresh temporary one, removed at the end.
   std::filesystem::path directory;
+  std::vector<t_resource_limit> limits = {};
+  // The user and group id the shell runs as, with no supplementary groups; none: the test's.
+  std::optional<uid_t> user = std::nullopt;
 };
 
 // One interactive shell on a pseudo-terminal (1000 columns, so lines do not scroll). Its
@@ -93,7 +103,7 @@ class t_shell_session {
   std::string error_output() const;
 
  private:
-  void start(const std::vector<std::string> &environment);
+  void start(const t_shell_options &options);
   bool pump(int timeout_ms);
   bool in_line_mode() const;
   [[noreturn]] void time_out(std::string_view waiting_for);
