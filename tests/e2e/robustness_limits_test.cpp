@@ -29,8 +29,12 @@ void PrintTo(const t_limited_case &c, std::ostream *os) {
 
 // The limit on processes is not enforced for root: such a shell runs as a user that owns no
 // other process, one per test process so that tests running side by side do not share a count.
-uid_t lone_user() {
-  return static_cast<uid_t>(100000 + getpid());
+void run_as_lone_user(t_shell_options &options) {
+  options.user = static_cast<uid_t>(100000 + getpid());
+#if defined(__SANITIZE_ADDRESS__)
+  // The leak check at exit needs a process of its own.
+  options.environment = environment_with({"ASAN_OPTIONS=detect_leaks=0"});
+#endif
 }
 
 class LimitedShell : public testing::TestWithParam<t_limited_case> {};
@@ -39,7 +43,7 @@ TEST_P(LimitedShell, SaysWhyALineFailsAndGoesOn) {
   const t_limited_case &c = GetParam();
   t_shell_options options;
   options.limits = c.limits;
-  if (c.as_other_user) options.user = lone_user();
+  if (c.as_other_user) run_as_lone_user(options);
   t_shell_session shell(options);
   std::string errors;
   for (const t_line_case &line : c.lines) {
