@@ -58,6 +58,7 @@ void kw_ctrlc(int num) {
 }
 
 void kw_quit(int num) {
+  // The shell's own wait for a FIFO is no program to quit: the key is left to the terminal.
   if (open_state != kNoOpen) return;
   if (signal_running_child(num)) {
     kw_printf("Quit (core dumped)\n");
