@@ -81,6 +81,19 @@ INSTANTIATE_TEST_SUITE_P(
                            {"echo b > f", "", "", 0},
                            {"cat f", "b\n", "", 0},
                        }},
+        // One descriptor beside the standard ones: not even a built-in's link, made of two.
+        // A file that cannot be opened for want of a descriptor gets the redirection's one
+        // message for every failure.
+        t_limited_case{"FourDescriptors",
+                       {{RLIMIT_NOFILE, 4}},
+                       {
+                           {"echo a > f", "", "", 0},
+                           {"cat < f", "a\n", "", 0},
+                           {"echo a | cat", "", kNoDescriptor, 1},
+                           {"echo b > g > f", "", "vorn: f: Permission denied\n", 1},
+                           {"cat < g < f", "", "vorn: f: No such file or directory\n", 1},
+                           {"cat g", "", "", 0},
+                       }},
         t_limited_case{"OneProcess",
                        {{RLIMIT_NPROC, 1}},
                        {
