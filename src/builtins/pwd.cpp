@@ -10,7 +10,7 @@ int pwd(int out) {
   std::optional<std::string> directory = get_pwd(out);
   if (!directory) return 1;
   directory->push_back('\n');
-  kw_write_all(out, *directory);
+  kw_write_output(out, *directory);
   return 0;
 }
 

@@ -3,5 +3,6 @@
 
 struct t_data;
 
-// 0 when the line was run (children may still run), 1 when the shell must stop.
+// 0 when the line was run (children may still run) or, after its message, given up because a
+// pipe or a child could not be made; 1 when the shell must stop.
 int kw_cmds_executor(t_data &data);

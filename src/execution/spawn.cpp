@@ -2,6 +2,7 @@
 
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
 #include <string>
 #include <vector>
@@ -21,8 +22,8 @@ pid_t kw_start(int in, int out, const char *path, char *const argv[], char *cons
 
 }  // namespace
 
-bool kw_executor(t_data &data, t_cmd &cmd) {
-  if (cmd.fd_in.used() == -1 || cmd.fd_out.used() == -1 || !cmd.executable) return false;
+int kw_executor(t_data &data, t_cmd &cmd) {
+  if (cmd.fd_in.used() == -1 || cmd.fd_out.used() == -1 || !cmd.executable) return 0;
   // Everything the child needs is built before it exists: it must not allocate.
   const std::vector<std::string> env = env_to_strs(data.env);
   const std::vector<char *> argv = kw_to_argv(cmd.args);
@@ -31,7 +32,7 @@ bool kw_executor(t_data &data, t_cmd &cmd) {
   kw_input_give_back();
   cmd.pid = kw_start(cmd.fd_in.used(), cmd.fd_out.used(), cmd.executable->c_str(), argv.data(),
                      envp.data());
-  return cmd.pid == -1;
+  return cmd.pid == -1 ? errno : 0;
 }
 
 namespace {
@@ -53,8 +54,10 @@ pid_t kw_start(int in, int out, const char *path, char *const argv[], char *cons
   sigprocmask(SIG_SETMASK, &all, &saved);
   const pid_t pid = vfork();
   if (pid == 0) kw_child(in, out, path, argv, envp, &saved);
+  const int error = errno;
   kw_get_data().child_pid = pid;
   sigprocmask(SIG_SETMASK, &saved, nullptr);
+  errno = error;
   return pid;
 }
 

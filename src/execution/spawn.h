@@ -5,5 +5,5 @@ struct t_data;
 struct t_cmd;
 
 // Starts cmd unless it has no words or lacks a descriptor (its pid then stays 0); sets its
-// pid and data.child_pid. True when the child could not be created.
-bool kw_executor(t_data &data, t_cmd &cmd);
+// pid and data.child_pid. 0, or the error number when the child could not be created.
+int kw_executor(t_data &data, t_cmd &cmd);

@@ -36,7 +36,7 @@ namespace {
 int kw_cmd_parser(t_data &data, std::string &cmd_str) {
   t_cmd cmd;
   const int redirected = kw_redirection(data, cmd, cmd_str);
-  if (redirected == 2) return 1;
+  if (redirected == kLineDropped) return 1;
   if (redirected != 0) return 0;
   cmd.args = kw_args_parse(cmd_str);
   if (kw_executable_parse(data, cmd) != 0) return 1;

@@ -3,7 +3,10 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+#include <cerrno>
+
 #include "data/data.h"
+#include "data/signals.h"
 #include "libkwx/printf/kw_printf.h"
 
 namespace {
@@ -16,20 +19,24 @@ void kw_refuse(t_data &data, const char *format, const std::string &name);
 // Opens the file as it will be used and makes one zero-length transfer on it: a directory
 // opens for reading but cannot be read. The descriptor that passed is the one kept, so a file
 // is opened once (a FIFO is not waited on twice).
-std::optional<int> kw_open_redirection_file(t_data &data, const std::string &name, t_file_use use) {
+int kw_open_redirection_file(t_data &data, const std::string &name, t_file_use use) {
   const bool input = use == t_file_use::input;
-  const int fd = open(name.c_str(), kw_flags_of(use), 0644);
+  const int fd = kw_open_interruptible(name.c_str(), kw_flags_of(use), 0644);
+  if (fd == -1 && errno == EINTR) {
+    data.exit_code = 130;
+    return kFileInterrupted;
+  }
   if (fd == -1) {
     kw_refuse(data,
               input ? "vorn: %s: No such file or directory\n" : "vorn: %s: Permission denied\n",
               name);
-    return std::nullopt;
+    return kFileRefused;
   }
   char byte = 0;
   if ((input ? read(fd, &byte, 0) : write(fd, &byte, 0)) == -1) {
     close(fd);
     kw_refuse(data, "vorn: %s: Permission denied\n", name);
-    return std::nullopt;
+    return kFileRefused;
   }
   return fd;
 }

@@ -94,6 +94,10 @@ void kw_heredoc_new_line() {
   line_documents() = {};
 }
 
+void kw_heredoc_line_interrupted() {
+  line_documents().interrupted = true;
+}
+
 const t_line_documents &kw_line_documents() {
   return line_documents();
 }

@@ -1,7 +1,6 @@
 #include "redirection/redirection.h"
 
 #include <algorithm>
-#include <optional>
 #include <string_view>
 
 #include "cmd/cmd.h"
@@ -26,7 +25,9 @@ constexpr t_operator kOperators[] = {
 };
 
 // How one redirection went.
-enum class t_performed { done, failed, interrupted, lost };
+// How one redirection went: a Ctrl-C in a document drops its command, one in the wait for a file
+// the whole line.
+enum class t_performed { done, failed, interrupted, lost, line_interrupted };
 
 const t_operator *kw_operator_of(std::string_view word);
 bool kw_starts_document(std::string_view word);
@@ -86,7 +87,8 @@ int kw_set_redirection(t_data &data, t_cmd &cmd, const std::vector<std::string> 
     const t_performed performed = kw_perform(data, cmd, *op, kw_target_of(words, i));
     if (performed == t_performed::done) continue;
     // The whole line is dropped: its caller throws away the documents not read yet.
-    if (performed == t_performed::lost) return 2;
+    if (performed == t_performed::lost || performed == t_performed::line_interrupted)
+      return kLineDropped;
     // After Ctrl-C what is typed next is a new line; otherwise the command's later documents
     // are still read, so that none of their lines is taken for a command.
     if (performed == t_performed::failed) kw_throw_away_documents(words, i + 1);
@@ -136,17 +138,17 @@ const t_operator *kw_operator_of(std::string_view word) {
 
 // Stores the new descriptor in slot 0 of its pair, unless the check or the here-document failed.
 t_performed kw_perform(t_data &data, t_cmd &cmd, const t_operator &op, const std::string &target) {
-  std::optional<int> fd;
-  if (op.heredoc) {
-    const int document = kw_heredoc(data, target);
-    if (document == kHeredocInterrupted) return t_performed::interrupted;
-    if (document == kHeredocLost) return t_performed::lost;
-    fd = document;
-  } else {
-    fd = kw_open_redirection_file(data, target, op.use);
+  const int fd =
+      op.heredoc ? kw_heredoc(data, target) : kw_open_redirection_file(data, target, op.use);
+  if (op.heredoc && fd == kHeredocInterrupted) return t_performed::interrupted;
+  if (op.heredoc && fd == kHeredocLost) return t_performed::lost;
+  if (!op.heredoc && fd == kFileRefused) return t_performed::failed;
+  if (!op.heredoc && fd == kFileInterrupted) {
+    // What is typed next is a new line: no later document of the line is read.
+    kw_heredoc_line_interrupted();
+    return t_performed::line_interrupted;
   }
-  if (!fd) return t_performed::failed;
-  (op.use == t_file_use::input ? cmd.fd_in : cmd.fd_out).set_used(*fd);
+  (op.use == t_file_use::input ? cmd.fd_in : cmd.fd_out).set_used(fd);
   return t_performed::done;
 }
 

@@ -3,6 +3,9 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstring>
+
+#include "libkwx/printf/kw_printf.h"
 
 bool kw_write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -36,6 +39,12 @@ bool kw_write_all(int fd, std::span<iovec> pieces) {
   return true;
 }
 
+bool kw_write_output(int fd, std::string_view bytes) {
+  if (kw_write_all(fd, bytes)) return true;
+  if (errno != EPIPE) kw_eprintf("vorn: write: %s\n", std::strerror(errno));
+  return false;
+}
+
 t_output &t_output::operator<<(std::string_view bytes) {
   pending_.append(bytes);
   if (pending_.size() >= kFlushSize) flush();
@@ -47,6 +56,6 @@ t_output &t_output::operator<<(char byte) {
 }
 
 void t_output::flush() {
-  kw_write_all(fd_, pending_);
+  if (!failed_ && !kw_write_output(fd_, pending_)) failed_ = true;
   pending_.clear();
 }

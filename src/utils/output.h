@@ -11,9 +11,12 @@
 bool kw_write_all(int fd, std::string_view bytes);
 // The same for pieces written one after the other: one call when the descriptor takes them all.
 bool kw_write_all(int fd, std::span<iovec> pieces);
+// The same for a built-in's output: a failure is reported on standard error, so that output
+// lost to a full disk does not go unnoticed. A reader that went away is no failure to report.
+bool kw_write_output(int fd, std::string_view bytes);
 
-// Gathers what a built-in writes to one descriptor; sends it when it grows large, on flush()
-// and when it goes away.
+// Gathers what a built-in writes to one descriptor; sends it with kw_write_output when it grows
+// large, on flush() and when it goes away. After a failed write the rest is dropped.
 class t_output {
  public:
   explicit t_output(int fd) : fd_(fd) {}
@@ -28,5 +31,6 @@ class t_output {
  private:
   static constexpr std::size_t kFlushSize = 64 * 1024;
   int fd_;
+  bool failed_ = false;
   std::string pending_;
 };

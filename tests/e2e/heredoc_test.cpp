@@ -86,7 +86,7 @@ class Heredoc : public testing::Test {
 TEST_F(Heredoc, CtrlCAtTheFirstPromptDropsOnlyThatCommand) {
   start_document(shell_, "echo kept > out | cat << EOF");
   shell_.press_ctrl_c();
-  EXPECT_EQ(shell_.wait_for_prompt(), "^C" + shell_.prompt());
+  EXPECT_EQ(shell_.wait_for_prompt_beside_echo("^C"), shell_.prompt());
   EXPECT_EQ(file_text(shell_.directory() / "out"), "kept\n");
   EXPECT_EQ(shell_.type_line("echo $?"), "1\n");
   EXPECT_EQ(shell_.type_line("echo alive"), "alive\n");
@@ -96,7 +96,7 @@ TEST_F(Heredoc, CtrlCAtTheFirstPromptDropsOnlyThatCommand) {
 TEST_F(Heredoc, CtrlCGoesOnWithTheNextDocument) {
   start_document(shell_, "cat << A | cat << B");
   shell_.press_ctrl_c();
-  EXPECT_EQ(shell_.wait_for("> "), "^C> ");
+  EXPECT_EQ(shell_.wait_for_beside_echo("^C", "> "), "> ");
   type_body_line(shell_, "2");
   EXPECT_EQ(end_document(shell_, "B"), "2\r\n");
   EXPECT_EQ(shell_.type_line("echo $?"), "0\n");
@@ -107,7 +107,7 @@ TEST_F(Heredoc, CtrlCAtALaterPromptDropsTheCommand) {
   type_body_line(shell_, "one");
   type_body_line(shell_, "two");
   shell_.press_ctrl_c();
-  EXPECT_EQ(shell_.wait_for_prompt(), "^C" + shell_.prompt());
+  EXPECT_EQ(shell_.wait_for_prompt_beside_echo("^C"), shell_.prompt());
   EXPECT_EQ(shell_.type_line("echo $?"), "1\n");
   // The next document starts afresh.
   start_document(shell_, "cat << EOF");

@@ -145,7 +145,8 @@ struct t_surviving_child_case {
   const char *name;
   const char *ignored_signal;
   std::string key;
-  std::string each_press;  // the terminal's echo of the key, then what the shell prints
+  std::string echo;    // the terminal's echo of the key
+  std::string answer;  // what the shell prints for each press
 };
 
 void PrintTo(const t_surviving_child_case &c, std::ostream *out) {
@@ -163,22 +164,21 @@ TEST_P(SurvivingChildSession, EveryPressReachesTheProgram) {
   std::string seen;
   for (int press = 0; press < 3; ++press) {
     shell.type(c.key);
-    seen += shell.wait_for(c.each_press);
+    seen += shell.wait_for_beside_echo(c.echo, c.answer);
   }
   shell.type("go\n");
   seen += shell.wait_for_prompt();
-  EXPECT_EQ(seen, c.each_press + c.each_press + c.each_press + "go\r\ngot go\r\n" + shell.prompt());
+  EXPECT_EQ(seen, c.answer + c.answer + c.answer + "go\r\ngot go\r\n" + shell.prompt());
   EXPECT_EQ(shell.type_line("echo $?"), "0\n");
   EXPECT_EQ(shell.error_output(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Keys, SurvivingChildSession,
-                         testing::Values(t_surviving_child_case{"CtrlC", "INT", "\x03", "^C\r\n"},
-                                         t_surviving_child_case{"CtrlBackslash", "QUIT", "\x1c",
-                                                                "^\\Quit (core dumped)\r\n"}),
-                         [](const testing::TestParamInfo<t_surviving_child_case> &info) {
-                           return info.param.name;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Keys, SurvivingChildSession,
+    testing::Values(t_surviving_child_case{"CtrlC", "INT", "\x03", "^C", "\r\n"},
+                    t_surviving_child_case{"CtrlBackslash", "QUIT", "\x1c", "^\\",
+                                           "Quit (core dumped)\r\n"}),
+    [](const testing::TestParamInfo<t_surviving_child_case> &info) { return info.param.name; });
 
 TEST(LostDirectorySession, EndsWithoutExitAndKeepsTheLastStatus) {
   t_temp_dir place;

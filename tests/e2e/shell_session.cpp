@@ -1,6 +1,7 @@
 #include "shell_session.h"
 
 #include <fcntl.h>
+#include <grp.h>
 #include <poll.h>
 #include <pty.h>
 #include <sys/ioctl.h>
@@ -10,6 +11,7 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -87,18 +89,23 @@ int exit_status_of(int wait_status) {
 // nothing.
 class t_launch {
  public:
-  t_launch(const std::filesystem::path &directory, const std::vector<std::string> &environment)
-      : directory_(directory.string()), environment_(environment) {
+  explicit t_launch(const t_shell_options &options)
+      : directory_(options.directory.string()),
+        environment_(options.environment),
+        limits_(options.limits),
+        user_(options.user) {
     for (std::string &entry : environment_) envp_.push_back(entry.data());
     envp_.push_back(nullptr);
   }
 
-  // In the child: descriptors of -1 stay as they are.
+  // In the child: descriptors of -1 stay as they are. The shell starts with 0, 1 and 2 only.
   [[noreturn]] void exec(int in, int out, int err) {
     if (chdir(directory_.c_str()) != 0) _exit(126);
     if (in >= 0) dup2(in, 0);
     if (out >= 0) dup2(out, 1);
     if (err >= 0) dup2(err, 2);
+    close_range(3, ~0U, 0);
+    if (!limit_and_become_user()) _exit(125);
     signal(SIGPIPE, SIG_DFL);
     char *argv[] = {name_, nullptr};
     execve(VORN_BINARY, argv, envp_.data());
@@ -106,8 +113,19 @@ class t_launch {
   }
 
  private:
+  bool limit_and_become_user() {
+    for (const t_resource_limit &limit : limits_) {
+      const rlimit both = {limit.value, limit.value};
+      if (setrlimit(limit.resource, &both) != 0) return false;
+    }
+    if (!user_) return true;
+    return setgroups(0, nullptr) == 0 && setgid(*user_) == 0 && setuid(*user_) == 0;
+  }
+
   std::string directory_;
   std::vector<std::string> environment_;
+  std::vector<t_resource_limit> limits_;
+  std::optional<uid_t> user_;
   std::vector<char *> envp_;
   char name_[5] = "vorn";
 };
@@ -197,7 +215,8 @@ t_shell_session::t_shell_session(t_shell_options options) {
   }
   stderr_path_ = error_dir_.path() / "stderr";
   follow_directory(directory_);
-  start(options.environment);
+  options.directory = directory_;
+  start(options);
   wait_for_prompt();
 }
 
@@ -213,8 +232,8 @@ void t_shell_session::follow_directory(const std::filesystem::path &directory) {
   prompt_ = directory.string() + "$ ";
 }
 
-void t_shell_session::start(const std::vector<std::string> &environment) {
-  t_launch launch(directory_, environment);
+void t_shell_session::start(const t_shell_options &options) {
+  t_launch launch(options);
   int err = open_output(stderr_path_);
   winsize size = {};
   size.ws_row = 50;
@@ -272,10 +291,49 @@ std::string t_shell_session::wait_for_prompt() {
   return seen;
 }
 
+std::string t_shell_session::wait_for_beside_echo(std::string_view echo, std::string_view text) {
+  auto deadline = t_clock::now() + kWaitBound;
+  while (true) {
+    const std::string_view ahead = std::string_view(output_).substr(cursor_);
+    const std::string::size_type at = ahead.find(echo);
+    if (at != std::string::npos) {
+      std::string without_echo = std::string(ahead.substr(0, at));
+      without_echo += ahead.substr(at + echo.size());
+      const std::string::size_type found = without_echo.find(text);
+      if (found != std::string::npos) {
+        std::string::size_type end = found + text.size();
+        if (end > at) end += echo.size();
+        end = std::max(end, at + echo.size());
+        cursor_ += end;
+        return without_echo.substr(0, end - echo.size());
+      }
+    }
+    if (closed_ || t_clock::now() >= deadline)
+      time_out(std::string(text) + "\" and the echo \"" + std::string(echo));
+    pump(remaining_ms(deadline));
+  }
+}
+
+std::string t_shell_session::wait_for_prompt_beside_echo(std::string_view echo) {
+  std::string seen = wait_for_beside_echo(echo, prompt_);
+  wait_for_line_editor();
+  return seen;
+}
+
 void t_shell_session::wait_for_line_editor() {
   auto deadline = t_clock::now() + kWaitBound;
   while (in_line_mode()) {
     if (t_clock::now() >= deadline) time_out("the line editor to take the keyboard");
+    pump(kTickMs);
+  }
+}
+
+void t_shell_session::wait_for_system_call(long number) {
+  const std::filesystem::path call = "/proc/" + std::to_string(pid_) + "/syscall";
+  const std::string blocked_in = std::to_string(number) + " ";
+  auto deadline = t_clock::now() + kWaitBound;
+  while (read_file(call).rfind(blocked_in, 0) != 0) {
+    if (t_clock::now() >= deadline) time_out("system call " + blocked_in);
     pump(kTickMs);
   }
 }
@@ -343,7 +401,7 @@ void t_shell_session::time_out(std::string_view waiting_for) {
 t_script_shell::t_script_shell(t_input_kind kind, t_shell_options options,
                                std::string_view file_input) {
   if (options.directory.empty()) options.directory = own_directory_.emplace().path();
-  t_launch launch(options.directory, options.environment);
+  t_launch launch(options);
   int in_fds[2] = {-1, -1};
   if (kind == t_input_kind::file) {
     write_file(io_.path() / "stdin", file_input);

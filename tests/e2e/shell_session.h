@@ -3,6 +3,7 @@
 // fails at once and the message holds the terminal output seen so far.
 #pragma once
 
+#include <sys/resource.h>
 #include <sys/types.h>
 
 #include <filesystem>
@@ -32,10 +33,19 @@ class t_temp_dir {
   std::filesystem::path path_;
 };
 
+// A resource limit the shell starts under, soft and hard.
+struct t_resource_limit {
+  int resource;  // RLIMIT_NOFILE, RLIMIT_NPROC, ...
+  rlim_t value;
+};
+
 struct t_shell_options {
   std::vector<std::string> environment = default_environment();
   // The shell's starting directory; empty: a fresh temporary one, removed at the end.
   std::filesystem::path directory;
+  std::vector<t_resource_limit> limits = {};
+  // The user and group id the shell runs as, with no supplementary groups; none: the test's.
+  std::optional<uid_t> user = std::nullopt;
 };
 
 // One interactive shell on a pseudo-terminal (1000 columns, so lines do not scroll). Its
@@ -69,11 +79,20 @@ class t_shell_session {
   std::string wait_for(std::string_view text);
   // Waits for the prompt, then for the line editor to have the keyboard.
   std::string wait_for_prompt();
+  // Waits for text as wait_for does, and for the terminal's echo of the key that made the shell
+  // print it. The kernel signals the shell before it echoes the key, so the echo may come before
+  // the text, inside it or after it. Moves the cursor past both and gives the output from the old
+  // cursor with that one echo taken out: a missing echo times out, a second one stays in.
+  std::string wait_for_beside_echo(std::string_view echo, std::string_view text);
+  // The same for the prompt, then waits for the line editor to have the keyboard.
+  std::string wait_for_prompt_beside_echo(std::string_view echo);
   // Waits until the terminal is out of line mode, as the line editor sets it. Around a signal
   // handler it goes back to line mode for a moment: what the handler prints shows up before the
   // editor takes the keyboard again, and a key pressed in between goes to the terminal's line
   // discipline instead.
   void wait_for_line_editor();
+  // Waits until the shell itself is blocked in the system call numbered number, as /proc shows.
+  void wait_for_system_call(long number);
   // Waits for the shell to end and gives its exit status; a shell killed by a signal fails the
   // test.
   int wait_exit();
@@ -84,7 +103,7 @@ class t_shell_session {
   std::string error_output() const;
 
  private:
-  void start(const std::vector<std::string> &environment);
+  void start(const t_shell_options &options);
   bool pump(int timeout_ms);
   bool in_line_mode() const;
   [[noreturn]] void time_out(std::string_view waiting_for);

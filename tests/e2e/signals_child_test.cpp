@@ -23,7 +23,7 @@ TEST(ChildSignals, CtrlCEndsTheProgramWithANewline) {
   for (int round = 0; round < 3; ++round) {
     start_long_child(shell);
     shell.press_ctrl_c();
-    EXPECT_EQ(shell.wait_for_prompt(), "^C\r\n" + shell.prompt());
+    EXPECT_EQ(shell.wait_for_prompt_beside_echo("^C"), "\r\n" + shell.prompt());
     EXPECT_EQ(shell.type_line("echo $?"), "130\n");
   }
   EXPECT_EQ(shell.error_output(), "");
@@ -34,7 +34,7 @@ TEST(ChildSignals, CtrlBackslashEndsTheProgramWithQuit) {
   for (int round = 0; round < 2; ++round) {
     start_long_child(shell);
     shell.press_ctrl_backslash();
-    EXPECT_EQ(shell.wait_for_prompt(), "^\\Quit (core dumped)\r\n" + shell.prompt());
+    EXPECT_EQ(shell.wait_for_prompt_beside_echo("^\\"), "Quit (core dumped)\r\n" + shell.prompt());
     EXPECT_EQ(shell.type_line("echo $?"), "130\n");
   }
 }
@@ -44,7 +44,7 @@ TEST(ChildSignals, CtrlCEndsAWholePipeline) {
   t_shell_session shell;
   start_long_child(shell, std::string("sleep 100 | sleep 100 | ") + kLongChild);
   shell.press_ctrl_c();
-  EXPECT_EQ(shell.wait_for_prompt(), "^C\r\n" + shell.prompt());
+  EXPECT_EQ(shell.wait_for_prompt_beside_echo("^C"), "\r\n" + shell.prompt());
   EXPECT_EQ(shell.type_line("echo $?"), "130\n");
 }
 
