@@ -143,5 +143,18 @@ TEST(FifoWaitLine, CtrlCDropsEveryCommandOfTheLine) {
   EXPECT_EQ(shell.error_output(), "");
 }
 
+// What is typed after the Ctrl-C is a new line: a document later in the dropped line is not read.
+TEST(FifoWaitLine, CtrlCLeavesTheLaterDocumentsUnread) {
+  t_shell_session shell;
+  ASSERT_EQ(mkfifo((shell.directory() / "fifo").c_str(), 0644), 0);
+  shell.type("cat < fifo | cat << EOF\n");
+  shell.wait_for("EOF\r\n");
+  shell.wait_for_system_call(SYS_openat);
+  shell.press_ctrl_c();
+  EXPECT_EQ(shell.wait_for_prompt_beside_echo("^C"), "\r\n" + shell.prompt());
+  EXPECT_EQ(shell.type_line("echo $?"), "130\n");
+  EXPECT_EQ(shell.error_output(), "");
+}
+
 }  // namespace
 }  // namespace vorn_e2e
