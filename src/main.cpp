@@ -50,6 +50,8 @@ int main() {
   std::signal(SIGQUIT, kw_quit);
   // A reader that went away must not end the shell.
   std::signal(SIGPIPE, SIG_IGN);
+  // Nor may a limit on file size: a write past it fails and is reported instead.
+  std::signal(SIGXFSZ, SIG_IGN);
   t_data &data = kw_get_data();
   data.exit_code = 0;
   data.child_pid = 0;

@@ -69,6 +69,7 @@ void kw_child(int in, int out, const char *path, char *const argv[], char *const
   signal(SIGINT, SIG_DFL);
   signal(SIGQUIT, SIG_DFL);
   signal(SIGPIPE, SIG_DFL);
+  signal(SIGXFSZ, SIG_DFL);
   sigprocmask(SIG_SETMASK, mask, nullptr);
   execve(path, argv, envp);
   kw_eprintf("vorn: permission denied: %s\n", path);

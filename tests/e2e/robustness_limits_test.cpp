@@ -145,6 +145,21 @@ TEST(MemoryLimit, ALineThatNeedsTooMuchIsDropped) {
   EXPECT_EQ(shell.wait_exit(), 0);
 }
 
+// A built-in's write past the limit on file size fails and is reported, and the shell goes on; a
+// program meets the limit with its default action, as it would anywhere.
+TEST(FileSizeLimit, ABuiltInsWritePastItIsReported) {
+  t_shell_options options;
+  options.environment = environment_with({"A=" + std::string(5000, 'x')});
+  options.limits = {{RLIMIT_FSIZE, 4096}};
+  t_shell_session shell(options);
+  const std::string too_large = "vorn: write: File too large\n";
+  expect_line(shell, {"echo \"$A\" > f", "", too_large, 0, {{"f", std::string(4096, 'x')}}});
+  expect_line(shell, {"/bin/echo \"$A\" > g", "", too_large, 130});
+  EXPECT_EQ(shell.type_line("echo still reading"), "still reading\n");
+  shell.press_ctrl_d();
+  EXPECT_EQ(shell.wait_exit(), 130);
+}
+
 class FullDevice : public testing::TestWithParam<t_line_case> {};
 
 TEST_P(FullDevice, IsRefusedAsARedirection) {
