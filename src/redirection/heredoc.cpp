@@ -4,12 +4,15 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
+#include <cerrno>
+#include <cstring>
 #include <new>
 #include <optional>
 #include <string_view>
 #include <utility>
 
 #include "env/env_fill.h"
+#include "libkwx/printf/kw_printf.h"
 #include "utils/input.h"
 #include "utils/output.h"
 
@@ -20,23 +23,36 @@ t_line_documents &line_documents();
 // Holds a duplicate of standard input in the here-document descriptor while a document is
 // read, so that Ctrl-C can close it without closing standard input. However the reading ends,
 // returned or thrown out of, the document has been taken to its end unless Ctrl-C ended it.
+// Without a descriptor to spare, the document is read from standard input itself, so that it
+// can still be thrown away; Ctrl-C then cannot end it.
 class t_heredoc_reading {
  public:
-  t_heredoc_reading() { *kw_get_heredoc() = fcntl(0, F_DUPFD_CLOEXEC, 0); }
+  t_heredoc_reading() : duplicated_(fcntl(0, F_DUPFD_CLOEXEC, 0)) {
+    *kw_get_heredoc() = duplicated_;
+  }
   t_heredoc_reading(const t_heredoc_reading &) = delete;
   t_heredoc_reading &operator=(const t_heredoc_reading &) = delete;
   // The descriptor is taken back before it is closed, so a Ctrl-C arriving meanwhile finds
   // nothing to close; after a Ctrl-C the handler has closed it already.
   ~t_heredoc_reading() {
     const int fd = __atomic_exchange_n(kw_get_heredoc(), -1, __ATOMIC_SEQ_CST);
-    if (fd == -1) {
+    if (duplicated_ != -1 && fd == -1) {
       line_documents().interrupted = true;
       return;
     }
-    close(fd);
+    if (fd != -1) close(fd);
     ++line_documents().taken;
   }
-  bool interrupted() const { return *kw_get_heredoc() == -1; }
+  // False when no descriptor was to be had: the document cannot be kept.
+  bool duplicated() const { return duplicated_ != -1; }
+  bool interrupted() const { return duplicated() && *kw_get_heredoc() == -1; }
+  const volatile sig_atomic_t *descriptor() const {
+    static const volatile sig_atomic_t standard_input = 0;
+    return duplicated() ? kw_get_heredoc() : &standard_input;
+  }
+
+ private:
+  const int duplicated_;
 };
 
 // The in-memory file a document is kept in, rather than a pipe: a body of any size is stored
@@ -64,9 +80,11 @@ class t_document_file {
   std::string pending_;
 };
 
-bool kw_read_body(const t_data &data, const std::string &stop, t_document_file &file);
-bool kw_throw_away_body(const std::string &stop, std::optional<std::string_view> partial);
-t_line_request kw_document_request();
+bool kw_read_body(const t_data &data, const std::string &stop, const t_heredoc_reading &reading,
+                  t_document_file &file);
+bool kw_throw_away_body(const std::string &stop, std::optional<std::string_view> partial,
+                        const t_heredoc_reading &reading);
+t_line_request kw_document_request(const t_heredoc_reading &reading);
 void kw_prompt_line();
 
 }  // namespace
@@ -78,16 +96,19 @@ volatile sig_atomic_t *kw_get_heredoc() {
 
 int kw_heredoc(const t_data &data, const std::string &stop) {
   const t_heredoc_reading reading;
-  // Without a descriptor for Ctrl-C to close, nothing is read: the reading ends at once.
-  if (reading.interrupted()) return kHeredocInterrupted;
+  if (!reading.duplicated()) {
+    kw_eprintf("vorn: dup: %s\n", std::strerror(errno));
+    kw_throw_away_body(stop, std::nullopt, reading);
+    return kHeredocLost;
+  }
   t_document_file file;
-  if (!kw_read_body(data, stop, file)) return kHeredocInterrupted;
+  if (!kw_read_body(data, stop, reading, file)) return kHeredocInterrupted;
   return file.store();
 }
 
 bool kw_heredoc_thrown_away(const std::string &stop) {
   const t_heredoc_reading reading;
-  return !reading.interrupted() && kw_throw_away_body(stop, std::nullopt);
+  return !reading.interrupted() && kw_throw_away_body(stop, std::nullopt, reading);
 }
 
 void kw_heredoc_new_line() {
@@ -111,16 +132,17 @@ t_line_documents &line_documents() {
 
 // Adds the expanded lines up to the delimiter or the end of input to file; false after a
 // Ctrl-C. A failed allocation is passed on once the rest of the document is read.
-bool kw_read_body(const t_data &data, const std::string &stop, t_document_file &file) {
+bool kw_read_body(const t_data &data, const std::string &stop, const t_heredoc_reading &reading,
+                  t_document_file &file) {
   std::string line;
   while (true) {
     kw_prompt_line();
     line.clear();
     t_read got;
     try {
-      got = kw_standard_input().read_line(line, kw_document_request());
+      got = kw_standard_input().read_line(line, kw_document_request(reading));
     } catch (const std::bad_alloc &) {
-      kw_throw_away_body(stop, line);
+      kw_throw_away_body(stop, line, reading);
       throw;
     }
     if (got == t_read::interrupted) return false;
@@ -130,7 +152,7 @@ bool kw_read_body(const t_data &data, const std::string &stop, t_document_file &
     try {
       file.add_line(kw_env_filler(data, line));
     } catch (const std::bad_alloc &) {
-      kw_throw_away_body(stop, std::nullopt);
+      kw_throw_away_body(stop, std::nullopt, reading);
       throw;
     }
   }
@@ -138,23 +160,24 @@ bool kw_read_body(const t_data &data, const std::string &stop, t_document_file &
 
 // Reads the rest of the document, allocating nothing, and keeps none of it; partial is the
 // start of a line whose reading was cut short. False after a Ctrl-C.
-bool kw_throw_away_body(const std::string &stop, std::optional<std::string_view> partial) {
+bool kw_throw_away_body(const std::string &stop, std::optional<std::string_view> partial,
+                        const t_heredoc_reading &reading) {
   t_input_reader &input = kw_standard_input();
   bool matched = false;
   t_read got = t_read::line;
-  if (partial) got = input.skip_line(*partial, stop, matched, kw_document_request());
+  if (partial) got = input.skip_line(*partial, stop, matched, kw_document_request(reading));
   while (got == t_read::line && !matched) {
     kw_prompt_line();
-    got = input.skip_line("", stop, matched, kw_document_request());
+    got = input.skip_line("", stop, matched, kw_document_request(reading));
   }
   return got != t_read::interrupted;
 }
 
 // Read through the here-document descriptor, which Ctrl-C takes away. At a terminal a "\r"
 // ends a line too: lines typed ahead while the line editor had the terminal arrive with it.
-t_line_request kw_document_request() {
+t_line_request kw_document_request(const t_heredoc_reading &reading) {
   return {kw_input_uses_editor() ? t_line_ends::newline_or_return : t_line_ends::newline,
-          kw_get_heredoc(), nullptr};
+          reading.descriptor(), nullptr};
 }
 
 // One write a line: a long document is shown as many prompts.

@@ -145,6 +145,23 @@ TEST(MemoryLimit, ALineThatNeedsTooMuchIsDropped) {
   EXPECT_EQ(shell.wait_exit(), 0);
 }
 
+// With no descriptor to spare, a document cannot be kept: it is still read to its delimiter and
+// thrown away, so that none of its lines runs as a command.
+TEST(DescriptorLimit, ADocumentThatCannotBeKeptIsReadAndThrownAway) {
+  t_shell_options options;
+  options.limits = {{RLIMIT_NOFILE, 3}};
+  t_shell_session shell(options);
+  shell.type("cat << EOF\n");
+  shell.wait_for("> ");
+  shell.type("touch body-ran\n");
+  shell.wait_for("> ");
+  shell.type("EOF\n");
+  shell.wait_for_prompt();
+  EXPECT_EQ(shell.type_line("echo $?"), "0\n");
+  EXPECT_FALSE(std::filesystem::exists(shell.directory() / "body-ran"));
+  EXPECT_EQ(shell.error_output(), "vorn: dup: Too many open files\n");
+}
+
 // A built-in's write past the limit on file size fails and is reported, and the shell goes on; a
 // program meets the limit with its default action, as it would anywhere.
 TEST(FileSizeLimit, ABuiltInsWritePastItIsReported) {
