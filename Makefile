@@ -1,7 +1,7 @@
 # Entry points for people; the real build is CMake + Ninja (see CMakePresets.json).
 JOBS := $(shell nproc)
 
-.PHONY: run test test-sanitize build deps
+.PHONY: run test test-sanitize build deps bench-deps bench
 
 deps:
 	@bash .ci/deps
@@ -20,3 +20,10 @@ test-sanitize: deps
 	@[ -f build-sanitize/build.ninja ] || cmake --preset sanitize >/dev/null
 	@cmake --build build-sanitize
 	@ctest --test-dir build-sanitize --output-on-failure -j$(JOBS)
+
+bench-deps:
+	@bash bench/deps
+
+# ROUNDS=n for more or fewer samples per figure.
+bench: build bench-deps
+	@bash bench/compare.sh -r $(or $(ROUNDS),5)
