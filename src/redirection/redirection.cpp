@@ -25,67 +25,71 @@ constexpr t_operator kOperators[] = {
     {">>", false, t_file_use::append},
 };
 
+std::size_t kw_redirection_end(std::string_view str, std::size_t start, t_quote_walk &walk);
 const t_operator *kw_operator_of(std::string_view word);
 bool kw_perform(t_data &data, t_cmd &cmd, const t_operator &op, const std::string &target);
 
 }  // namespace
 
 int kw_redirection(t_data &data, t_cmd &cmd, std::string &cmd_str) {
-  // The words are taken before the text is cleaned: the walk needs the operators.
-  const std::vector<std::string> words = kw_split_quoted(cmd_str, ' ');
+  // Every operator is made of < and >: a piece without them has nothing to perform or cut.
+  if (std::none_of(cmd_str.begin(), cmd_str.end(), [](char c) { return c == '<' || c == '>'; }))
+    return 0;
+  // The words are looked at before the text is cleaned: the walk needs the operators. When a
+  // redirection fails the command is dropped, so its text need not be cleaned.
+  if (kw_set_redirection(data, cmd, cmd_str) != 0) return 1;
   kw_remove_redirection(cmd_str);
-  return kw_set_redirection(data, cmd, words);
-}
-
-void kw_remove_redirection(std::string &cmd_str) {
-  enum class t_phase { keep, run, spaces, target };
-  std::string kept;
-  kept.reserve(cmd_str.size());
-  t_quote_walk walk;
-  t_phase phase = t_phase::keep;
-  char run = 0;
-  for (char c : cmd_str) {
-    const bool quoted = walk.next(c) != 0;
-    switch (phase) {
-      case t_phase::keep:
-        if (!quoted && (c == '<' || c == '>')) {
-          phase = t_phase::run;
-          run = c;
-          continue;
-        }
-        break;
-      case t_phase::run:
-        if (c == run) continue;
-        phase = t_phase::spaces;
-        [[fallthrough]];
-      case t_phase::spaces:
-        if (c == ' ') continue;
-        phase = t_phase::target;
-        [[fallthrough]];
-      case t_phase::target:
-        if (quoted || c != ' ') continue;
-        phase = t_phase::keep;  // the space after the target stays
-        break;
-    }
-    kept += c;
-  }
-  cmd_str = std::move(kept);
-}
-
-int kw_set_redirection(t_data &data, t_cmd &cmd, const std::vector<std::string> &words) {
-  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
-    // Word i is judged as written: a target whose quotes made it look like an operator
-    // is still a quoted word here.
-    const t_operator *const op = kw_operator_of(words[i]);
-    if (op == nullptr) continue;
-    std::string target = words[i + 1];
-    kw_quote_remover(target);
-    if (!kw_perform(data, cmd, *op, target)) return 1;
-  }
   return 0;
 }
 
+// In place: what is kept never runs ahead of what is read.
+void kw_remove_redirection(std::string &cmd_str) {
+  t_quote_walk walk;
+  std::size_t kept = 0;
+  std::size_t i = 0;
+  while (i < cmd_str.size()) {
+    const char c = cmd_str[i];
+    if (walk.next(c) == 0 && (c == '<' || c == '>')) {
+      i = kw_redirection_end(cmd_str, i, walk);
+      continue;
+    }
+    cmd_str[kept++] = c;
+    ++i;
+  }
+  cmd_str.resize(kept);
+}
+
+// Each word is judged as written, and the word after an operator is its target: a target
+// whose quotes made it look like an operator is still a quoted word here, and an unquoted
+// target that is an operator is one again for the word after it.
+int kw_set_redirection(t_data &data, t_cmd &cmd, std::string_view cmd_str) {
+  const t_operator *pending = nullptr;
+  bool failed = false;
+  kw_each_quoted_piece(cmd_str, ' ', [&](std::string_view word) {
+    if (failed) return;
+    if (pending != nullptr) {
+      std::string target(word);
+      kw_quote_remover(target);
+      failed = !kw_perform(data, cmd, *pending, target);
+    }
+    pending = kw_operator_of(word);
+  });
+  return failed ? 1 : 0;
+}
+
 namespace {
+
+// From an unquoted operator run at start, whose first character the walk has seen: the position
+// of the unquoted space that ends its target (that space stays), or the end. The run and the
+// spaces after it are never quote characters, so the walk need not see them.
+std::size_t kw_redirection_end(std::string_view str, std::size_t start, t_quote_walk &walk) {
+  std::size_t i = start + 1;
+  while (i < str.size() && str[i] == str[start]) ++i;
+  while (i < str.size() && str[i] == ' ') ++i;
+  // A space's state is the state the walk is in: the space that ends the target is not walked.
+  while (i < str.size() && !(walk.open() == 0 && str[i] == ' ')) walk.next(str[i++]);
+  return i;
+}
 
 const t_operator *kw_operator_of(std::string_view word) {
   const auto found = std::find_if(std::begin(kOperators), std::end(kOperators),

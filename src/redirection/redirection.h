@@ -3,7 +3,7 @@
 #pragma once
 
 #include <string>
-#include <vector>
+#include <string_view>
 
 struct t_data;
 struct t_cmd;
@@ -13,6 +13,6 @@ struct t_cmd;
 int kw_redirection(t_data &data, t_cmd &cmd, std::string &cmd_str);
 // Cuts every unquoted operator run, the spaces after it and its target word out of cmd_str.
 void kw_remove_redirection(std::string &cmd_str);
-// Performs the redirections of the piece's words, left to right: 0, or 1 at the first failure
-// (the later ones are not performed).
-int kw_set_redirection(t_data &data, t_cmd &cmd, const std::vector<std::string> &words);
+// Performs the redirections of the piece's words (split at unquoted spaces), left to right: 0,
+// or 1 at the first failure (the later ones are not performed).
+int kw_set_redirection(t_data &data, t_cmd &cmd, std::string_view cmd_str);

@@ -22,7 +22,11 @@ t_output &t_output::operator<<(std::string_view bytes) {
   return *this;
 }
 
-t_output &t_output::operator<<(char byte) { return *this << std::string_view(&byte, 1); }
+t_output &t_output::operator<<(char byte) {
+  pending_.push_back(byte);
+  if (pending_.size() >= kFlushSize) flush();
+  return *this;
+}
 
 void t_output::flush() {
   kw_write_all(fd_, pending_);

@@ -15,20 +15,15 @@ int kw_is_in_quote(std::string_view str, std::size_t n) {
 
 std::vector<std::string> kw_split_quoted(std::string_view s, char c) {
   std::vector<std::string> pieces;
-  t_quote_walk walk;
-  std::size_t start = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (walk.next(s[i]) != 0 || s[i] != c) continue;
-    if (i > start) pieces.emplace_back(s.substr(start, i - start));
-    start = i + 1;
-  }
-  if (s.size() > start) pieces.emplace_back(s.substr(start));
+  kw_each_quoted_piece(s, c, [&pieces](std::string_view piece) { pieces.emplace_back(piece); });
   return pieces;
 }
 
 // Before a quote left open, every unquoted quote character belongs to a matched pair, so the
-// pairs go in one pass and the open quote, with all that follows it, stays as it is.
+// pairs go in one pass and the open quote, with all that follows it, stays as it is. Most
+// words hold no quote at all and are left at once.
 void kw_quote_remover(std::string &str) {
+  if (std::none_of(str.begin(), str.end(), is_quote)) return;
   const std::size_t keep_from = std::min(unclosed_quote_start(str), str.size());
   t_quote_walk walk;
   std::size_t kept = 0;

@@ -32,6 +32,19 @@ class t_quote_walk {
 
 // The state of position n of str (n up to the length of str), walking from position 0.
 int kw_is_in_quote(std::string_view str, std::size_t n);
+// Calls each(piece) with a view of every piece of s between the occurrences of c outside
+// quotes, in order; no empty pieces.
+template <typename t_each>
+void kw_each_quoted_piece(std::string_view s, char c, t_each &&each) {
+  t_quote_walk walk;
+  std::size_t start = 0;
+  for (std::size_t i = 0; i < s.size(); ++i) {
+    if (walk.next(s[i]) != 0 || s[i] != c) continue;
+    if (i > start) each(s.substr(start, i - start));
+    start = i + 1;
+  }
+  if (s.size() > start) each(s.substr(start));
+}
 // The pieces of s between the occurrences of c outside quotes; no empty pieces.
 std::vector<std::string> kw_split_quoted(std::string_view s, char c);
 // Deletes the quote characters that open and close quotes, in place.
