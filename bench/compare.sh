@@ -13,6 +13,8 @@ usage: bench/compare.sh [-r ROUNDS] [-o CSV] [-c SVG] [-w WORKLOADS] [--no-chart
   -o CSV        where the medians go (default build/bench/compare.csv)
   -c SVG        the chart (default doc/bench.svg)
   -w WORKLOADS  only these workloads, comma-separated (default: all; -w list names them)
+  -t SECONDS    a shell whose warm-up run of a workload takes longer is not timed on it
+                (default 10; shown as over the limit)
 
 Builds nothing: build vorn first (make build). The script runs build/vorn, or the program
 named by $VORN. Peers: bash, dash, busybox sh, mksh, zsh and yash, each when installed
@@ -20,7 +22,8 @@ named by $VORN. Peers: bash, dash, busybox sh, mksh, zsh and yash, each when ins
 
 What is compared: every shell reads the same input, as `shell < file` and as
 `cat file | shell`, with standard output and error thrown away; one sample is one start of the
-shell running the whole input (start-up: 20 starts). The peers run plainly: off a terminal
+shell running the whole input (start-up: 20 starts), after one warm-up run that is not
+counted. The peers run plainly: off a terminal
 they print no prompt. vorn prints its prompt and echoes each line off a terminal, as it is
 meant to, so its figures include writing those. In each round the shells take turns, the
 first one changing from round to round.
@@ -34,6 +37,7 @@ CHART=$ROOT/doc/bench.svg
 DRAW=1
 MEMORY=1
 ONLY=
+LIMIT=10
 
 # The workloads, in the order they are shown: name, then what it is.
 WORKLOADS=(
@@ -86,6 +90,7 @@ parse_options() {
       -o) CSV=$(absolute "${2:?}"); shift 2 ;;
       -c) CHART=$(absolute "${2:?}"); shift 2 ;;
       -w) ONLY=${2:?}; shift 2 ;;
+      -t) LIMIT=${2:?}; shift 2 ;;
       --no-chart) DRAW=0; shift ;;
       --no-memory) MEMORY=0; shift ;;
       -h | --help) usage; exit 0 ;;
@@ -171,41 +176,63 @@ repeat_text() {
 
 # ---- timing
 
-# One row: every round runs each shell once, in turn; then the medians and vorn's ratio.
+# One row: a warm-up run of each shell, then every round runs each shell once, in turn; then
+# the medians and vorn's ratio. A shell slower than the limit in its warm-up is not run again
+# for this row: its figure is shown as over the limit and left out of the ratios.
 measure_row() {
   local workload=$1 feed=$2
   local count=${#NAMES[@]} round k i
-  local -a samples=()
+  local -a samples=() over=()
+  for ((i = 0; i < count; i++)); do
+    over[i]=0
+    in_environment "$workload" warm_up "$feed" "${COMMANDS[i]}" "$workload" || over[i]=1
+    check_output "$workload" "${NAMES[i]}"
+  done
   for ((round = 0; round < ROUNDS; round++)); do
     for ((k = 0; k < count; k++)); do
       i=$(((k + round) % count))
-      samples[i]+="$(sample "$workload" "$feed" "${COMMANDS[i]}") "
-      if ((round == 0)); then check_output "$workload" "${NAMES[i]}"; fi
+      if ((over[i])); then continue; fi
+      samples[i]+="$(in_environment "$workload" timed "$feed" "${COMMANDS[i]}" "$workload") "
     done
   done
   local -a medians=()
-  for ((i = 0; i < count; i++)); do medians[i]=$(median ${samples[i]}); done
+  for ((i = 0; i < count; i++)); do
+    if ((over[i])); then medians[i]=-; else medians[i]=$(median ${samples[i]}); fi
+  done
   print_row "$workload" "$feed" "${medians[@]}"
 }
 
-# Microseconds for one sample of the workload in one shell.
-sample() {
-  local workload=$1 feed=$2 command=$3
-  local repeat=1 n start end
-  [[ $workload == startup ]] && repeat=20
+# Runs the rest of the words, in the environment the workload asks for.
+in_environment() {
+  local workload=$1
+  shift
   if [[ $workload == env_10k ]]; then
     (
       # shellcheck disable=SC1091
       source env_10k.variables
-      timed "$feed" "$command" env_10k "$repeat"
+      "$@"
     )
   else
-    timed "$feed" "$command" "$workload" "$repeat"
+    "$@"
   fi
 }
 
+# One run under the time limit, which also fills the page cache; false when over the limit.
+warm_up() {
+  local feed=$1 command=$2 input=$3 status=0
+  rm -f out
+  if [[ $feed == file ]]; then
+    timeout -k 1 "$LIMIT" $command <"$input" >/dev/null 2>&1 || status=$?
+  else
+    cat "$input" | timeout -k 1 "$LIMIT" $command >/dev/null 2>&1 || status=$?
+  fi
+  ((status != 124 && status != 137))
+}
+
+# Microseconds for one sample: one run of the input (20 for start-up).
 timed() {
-  local feed=$1 command=$2 input=$3 repeat=$4 n start end
+  local feed=$1 command=$2 input=$3 repeat=1 n start end
+  [[ $input == startup ]] && repeat=20
   rm -f out
   start=${EPOCHREALTIME/[.,]/}
   for ((n = 0; n < repeat; n++)); do
@@ -241,23 +268,37 @@ print_header() {
   printf '%12s  %s\n' 'vorn/best' 'best peer'
 }
 
-# The row on screen and the shell's lines in the CSV; the first median is vorn's.
+# The row on screen and the shell's lines in the CSV; the first median is vorn's. A shell over
+# the limit ("-") has an empty median and ratio in the CSV.
 print_row() {
   local workload=$1 feed=$2
   shift 2
   local -a medians=("$@")
-  local vorn=${medians[0]} best=1 i
-  for ((i = 2; i < ${#medians[@]}; i++)); do
-    if ((medians[i] < medians[best])); then best=$i; fi
+  local vorn=${medians[0]} best=0 i seconds shown
+  for ((i = 1; i < ${#medians[@]}; i++)); do
+    if [[ ${medians[i]} == - ]]; then continue; fi
+    if ((best == 0)) || ((medians[i] < medians[best])); then best=$i; fi
   done
   printf '%-13s' "$workload"
   for ((i = 0; i < ${#medians[@]}; i++)); do
+    if [[ ${medians[i]} == - || $vorn == - ]]; then
+      [[ ${medians[i]} == - ]] && shown=">${LIMIT}s" || shown=$(awk -v u="${medians[i]}" 'BEGIN { printf "%.2f", u / 1000 }')
+      printf '%9s' "$shown"
+      seconds=
+      [[ ${medians[i]} == - ]] || seconds=$(awk -v u="${medians[i]}" 'BEGIN { printf "%.6f", u / 1e6 }')
+      printf '%s,%s,%s,%s,\n' "$workload" "$feed" "${NAMES[i]}" "$seconds" >>"$CSV"
+      continue
+    fi
     printf '%9s' "$(awk -v u="${medians[i]}" 'BEGIN { printf "%.2f", u / 1000 }')"
     printf '%s,%s,%s,%s,%s\n' "$workload" "$feed" "${NAMES[i]}" \
       "$(awk -v u="${medians[i]}" 'BEGIN { printf "%.6f", u / 1e6 }')" \
       "$(ratio "$vorn" "${medians[i]}")" >>"$CSV"
   done
-  printf '%12s  %s\n' "$(ratio "$vorn" "${medians[best]}")" "${NAMES[best]}"
+  if ((best == 0)) || [[ $vorn == - ]]; then
+    printf '%12s\n' -
+  else
+    printf '%12s  %s\n' "$(ratio "$vorn" "${medians[best]}")" "${NAMES[best]}"
+  fi
 }
 
 ratio() {
