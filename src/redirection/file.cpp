@@ -13,9 +13,10 @@ void kw_refuse(t_data &data, const char *format, const std::string &name);
 
 }  // namespace
 
-// Opens the file as it will be used and makes one zero-length transfer on it: a directory
-// opens for reading but cannot be read. The descriptor that passed is the one kept, so a file
-// is opened once (a FIFO is not waited on twice).
+// Opens the file as it will be used; an input also gets one zero-length read: a directory
+// opens for reading but cannot be read (for writing it does not open at all, so an output
+// costs no extra call). The descriptor that passed is the one kept, so a file is opened once
+// (a FIFO is not waited on twice).
 std::optional<int> kw_open_redirection_file(t_data &data, const std::string &name, t_file_use use) {
   const bool input = use == t_file_use::input;
   const int fd = open(name.c_str(), kw_flags_of(use), 0644);
@@ -26,7 +27,7 @@ std::optional<int> kw_open_redirection_file(t_data &data, const std::string &nam
     return std::nullopt;
   }
   char byte = 0;
-  if ((input ? read(fd, &byte, 0) : write(fd, &byte, 0)) == -1) {
+  if (input && read(fd, &byte, 0) == -1) {
     close(fd);
     kw_refuse(data, "vorn: %s: Permission denied\n", name);
     return std::nullopt;
