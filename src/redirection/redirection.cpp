@@ -33,8 +33,7 @@ bool kw_perform(t_data &data, t_cmd &cmd, const t_operator &op, const std::strin
 
 int kw_redirection(t_data &data, t_cmd &cmd, std::string &cmd_str) {
   // Every operator is made of < and >: a piece without them has nothing to perform or cut.
-  if (std::none_of(cmd_str.begin(), cmd_str.end(), [](char c) { return c == '<' || c == '>'; }))
-    return 0;
+  if (cmd_str.find('<') == std::string::npos && cmd_str.find('>') == std::string::npos) return 0;
   // The words are looked at before the text is cleaned: the walk needs the operators. When a
   // redirection fails the command is dropped, so its text need not be cleaned.
   if (kw_set_redirection(data, cmd, cmd_str) != 0) return 1;

@@ -32,16 +32,24 @@ class t_quote_walk {
 
 // The state of position n of str (n up to the length of str), walking from position 0.
 int kw_is_in_quote(std::string_view str, std::size_t n);
-// Calls each(piece) with a view of every piece of s between the occurrences of c outside
-// quotes, in order; no empty pieces.
+// Calls each(piece) with a view of every piece of s between the occurrences of c (not a quote
+// character) outside quotes, in order; no empty pieces. A quoted stretch is passed over at
+// once: nothing in it can separate.
 template <typename t_each>
 void kw_each_quoted_piece(std::string_view s, char c, t_each &&each) {
-  t_quote_walk walk;
   std::size_t start = 0;
-  for (std::size_t i = 0; i < s.size(); ++i) {
-    if (walk.next(s[i]) != 0 || s[i] != c) continue;
-    if (i > start) each(s.substr(start, i - start));
-    start = i + 1;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (s[i] == '\'' || s[i] == '"') {
+      const std::size_t closing = s.find(s[i], i + 1);  // a quote left open runs to the end
+      i = closing == std::string_view::npos ? s.size() : closing + 1;
+      continue;
+    }
+    if (s[i] == c) {
+      if (i > start) each(s.substr(start, i - start));
+      start = i + 1;
+    }
+    ++i;
   }
   if (s.size() > start) each(s.substr(start));
 }
