@@ -17,7 +17,8 @@ usage: bench/compare.sh [-r ROUNDS] [-o CSV] [-c SVG] [-w WORKLOADS] [--no-chart
                 (default 10; shown as over the limit)
 
 Builds nothing: build vorn first (make build). The script runs build/vorn, or the program
-named by $VORN. Peers: bash, dash, busybox sh, mksh, zsh and yash, each when installed
+named by $VORN; with $BASE naming another build of vorn, that one runs too, as "base", in the
+same rounds (its ratio in the CSV is vorn's time over the base's), but it is no peer. Peers: bash, dash, busybox sh, mksh, zsh and yash, each when installed
 (make bench-deps installs them and gnuplot); a missing one is skipped with a note.
 
 What is compared: every shell reads the same input, as `shell < file` and as
@@ -121,10 +122,17 @@ selected() {
   [[ -z $ONLY || ,$ONLY, == *,$1,* ]]
 }
 
-# NAMES and COMMANDS: vorn first, then every peer found; a command is split at spaces.
+# NAMES and COMMANDS: vorn first, then the base build when asked for, then every peer found
+# (from FIRST_PEER on); a command is split at spaces.
 find_shells() {
   NAMES=(vorn)
   COMMANDS=("$1")
+  if [[ -n ${BASE:-} ]]; then
+    [[ -x $BASE ]] || die "no program at BASE=$BASE"
+    NAMES+=(base)
+    COMMANDS+=("$(cd "$(dirname "$BASE")" && pwd)/$(basename "$BASE")")
+  fi
+  FIRST_PEER=${#NAMES[@]}
   local peer
   for peer in bash dash "busybox sh" mksh zsh yash; do
     if command -v "${peer%% *}" >/dev/null; then
@@ -134,7 +142,7 @@ find_shells() {
       echo "note: ${peer%% *} is not installed, skipped (make bench-deps installs it)" >&2
     fi
   done
-  ((${#NAMES[@]} > 1)) || die "no peer shell installed"
+  ((${#NAMES[@]} > FIRST_PEER)) || die "no peer shell installed"
 }
 
 # ---- inputs
@@ -275,7 +283,7 @@ print_row() {
   shift 2
   local -a medians=("$@")
   local vorn=${medians[0]} best=0 i seconds shown
-  for ((i = 1; i < ${#medians[@]}; i++)); do
+  for ((i = FIRST_PEER; i < ${#medians[@]}; i++)); do
     if [[ ${medians[i]} == - ]]; then continue; fi
     if ((best == 0)) || ((medians[i] < medians[best])); then best=$i; fi
   done
@@ -376,17 +384,17 @@ draw_chart() {
   command -v gnuplot >/dev/null || { echo "note: gnuplot missing, no chart (make bench-deps)" >&2; return 0; }
   local data=$WORK/chart.dat
   # One line a bar: cluster number, bar number in the cluster, ratio, cluster label.
-  awk -F, -v peers="${NAMES[*]:1}" '
-    NR == 1 || $3 == "vorn" { next }
+  awk -F, -v peers="${NAMES[*]:FIRST_PEER}" '
+    NR == 1 || $3 == "vorn" || $3 == "base" { next }
     {
       row = $1 " (" $2 ")"
       if (!(row in cluster)) cluster[row] = ++rows
       n = split(peers, name, " ")
       for (j = 1; j <= n; j++) if (name[j] == $3) printf "%d\t%d\t%s\t%s\n", cluster[row], j, $5, row
     }' "$CSV" >"$data"
-  local peers=$((${#NAMES[@]} - 1)) plots="" j
+  local peers=$((${#NAMES[@]} - FIRST_PEER)) plots="" j
   for ((j = 1; j <= peers; j++)); do
-    plots+="${plots:+, }\"$data\" using (bar_x(\$1, \$2)):(\$2 == $j ? \$3 : NaN):(bar_x(\$1, \$2) - bar_w / 2):(bar_x(\$1, \$2) + bar_w / 2):(1):(\$3) with boxxyerror fs solid 0.85 border lc rgb \"black\" lc $j title \"${NAMES[j]}\""
+    plots+="${plots:+, }\"$data\" using (bar_x(\$1, \$2)):(\$2 == $j ? \$3 : NaN):(bar_x(\$1, \$2) - bar_w / 2):(bar_x(\$1, \$2) + bar_w / 2):(1):(\$3) with boxxyerror fs solid 0.85 border lc rgb \"black\" lc $j title \"${NAMES[j + FIRST_PEER - 1]}\""
   done
   local labels
   labels=$(awk -F'\t' '!seen[$1]++ { printf "%s\"%s\" %d", n++ ? ", " : "", $4, $1 }' "$data")
