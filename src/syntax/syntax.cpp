@@ -5,7 +5,6 @@
 
 #include "data/data.h"
 #include "libkwx/printf/kw_printf.h"
-#include "utils/quote.h"
 
 namespace {
 
@@ -39,28 +38,35 @@ namespace {
 
 // Every stretch before, between and after the unquoted pipes must hold some unquoted
 // character other than a space; quote characters and redirections count as such. Runs of
-// pipes are not measured: two pipes in a row already make a lonely one.
+// pipes are not measured: two pipes in a row already make a lonely one. A quoted stretch is
+// passed over at once; at a quote left open the walk stops, since that refusal comes first.
 t_line_facts kw_walk_line(std::string_view str) {
   t_line_facts facts;
-  t_quote_walk walk;
   bool command_seen = false;
   for (std::size_t i = 0; i < str.size(); ++i) {
     const char c = str[i];
-    if (c != ' ') facts.blank = false;
-    if (walk.next(c) != 0 || c == ' ') continue;
+    if (c == ' ') continue;
+    facts.blank = false;
     if (c == '|') {
       if (!command_seen) facts.lonely_pipe = true;
       command_seen = false;
       continue;
     }
     command_seen = true;
-    if (c != '<' && c != '>') continue;
-    const std::size_t run_end = std::min(str.find_first_not_of(c, i), str.size());
-    if (run_end - i > 2 && facts.long_run.empty()) facts.long_run = str.substr(i, run_end - i);
-    i = run_end - 1;  // operator characters leave the quote state as it is
+    if (c == '\'' || c == '"') {
+      const std::size_t closing = str.find(c, i + 1);
+      if (closing == std::string_view::npos) {
+        facts.quote_open = true;
+        return facts;
+      }
+      i = closing;
+    } else if (c == '<' || c == '>') {
+      const std::size_t run_end = std::min(str.find_first_not_of(c, i), str.size());
+      if (run_end - i > 2 && facts.long_run.empty()) facts.long_run = str.substr(i, run_end - i);
+      i = run_end - 1;
+    }
   }
   if (!command_seen) facts.lonely_pipe = true;
-  facts.quote_open = walk.open() != 0;
   return facts;
 }
 
