@@ -4,7 +4,6 @@
 #include <memory>
 #include <utility>
 
-#include "libkwx/extra/extra.h"
 #include "libkwx/libkw/libkw.h"
 
 namespace {

@@ -52,7 +52,7 @@ namespace {
 // Only quote characters move the quote state: the walk need not see the others.
 void t_filled_text::append(std::string_view text) {
   for (char c : text)
-    if (c == '\'' || c == '"') walk_.next(c);
+    if (kw_is_quote(c)) walk_.next(c);
   text_ += text;
 }
 
@@ -67,9 +67,8 @@ std::size_t kw_getvalue_by_str(const t_data &data, std::string_view str, t_fille
 std::string_view kw_getkey(std::string_view str) {
   const std::string_view rest = str.substr(1);
   if (!rest.empty() && (rest.front() == '$' || rest.front() == '?')) return rest.substr(0, 1);
-  const auto end = std::find_if(rest.begin(), rest.end(), [](char c) {
-    return c == '$' || c == '?' || c == '\'' || c == '"';
-  });
+  const auto end = std::find_if(rest.begin(), rest.end(),
+                                [](char c) { return c == '$' || c == '?' || kw_is_quote(c); });
   return rest.substr(0, static_cast<std::size_t>(end - rest.begin()));
 }
 

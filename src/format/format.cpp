@@ -26,7 +26,6 @@ std::size_t quoted_end(std::string_view str, std::size_t start);
 std::size_t plain_end(std::string_view str, std::size_t start);
 std::size_t put_operator_run(std::string_view str, std::size_t start, t_shaped_line &out);
 bool is_operator(char c);
-bool is_quote(char c);
 
 }  // namespace
 
@@ -54,7 +53,7 @@ std::string shape_line(std::string_view str) {
     } else if (is_operator(str[i])) {
       i = put_operator_run(str, i, out);
     } else {
-      const std::size_t end = is_quote(str[i]) ? quoted_end(str, i) : plain_end(str, i);
+      const std::size_t end = kw_is_quote(str[i]) ? quoted_end(str, i) : plain_end(str, i);
       out.text(str.substr(i, end - i));
       i = end;
     }
@@ -71,7 +70,7 @@ std::size_t quoted_end(std::string_view str, std::size_t start) {
 // The first position from start that holds a space, an operator or a quote, or the end.
 std::size_t plain_end(std::string_view str, std::size_t start) {
   std::size_t end = start;
-  while (end < str.size() && str[end] != ' ' && !is_operator(str[end]) && !is_quote(str[end]))
+  while (end < str.size() && str[end] != ' ' && !is_operator(str[end]) && !kw_is_quote(str[end]))
     ++end;
   return end;
 }
@@ -89,10 +88,6 @@ std::size_t put_operator_run(std::string_view str, std::size_t start, t_shaped_l
 
 bool is_operator(char c) {
   return c == '>' || c == '<' || c == '|';
-}
-
-bool is_quote(char c) {
-  return c == '\'' || c == '"';
 }
 
 void t_shaped_line::space() {

@@ -5,6 +5,7 @@
 
 #include "data/data.h"
 #include "libkwx/printf/kw_printf.h"
+#include "utils/quote.h"
 
 namespace {
 
@@ -53,7 +54,7 @@ t_line_facts kw_walk_line(std::string_view str) {
       continue;
     }
     command_seen = true;
-    if (c == '\'' || c == '"') {
+    if (kw_is_quote(c)) {
       const std::size_t closing = str.find(c, i + 1);
       if (closing == std::string_view::npos) {
         facts.quote_open = true;

@@ -1,11 +1,5 @@
 #include "utils/quote.h"
 
-#include <algorithm>
-
-namespace {
-bool is_quote(char c);
-}  // namespace
-
 int kw_is_in_quote(std::string_view str, std::size_t n) {
   t_quote_walk walk;
   for (std::size_t i = 0; i < n; ++i) walk.next(str[i]);
@@ -24,7 +18,7 @@ void kw_quote_remover(std::string &str) {
   std::size_t kept = 0;
   std::size_t i = 0;
   while (i < str.size()) {
-    if (!is_quote(str[i])) {
+    if (!kw_is_quote(str[i])) {
       str[kept++] = str[i++];
       continue;
     }
@@ -41,11 +35,3 @@ void kw_quote_remover(std::string &str) {
 bool kw_str_is_empty(std::string_view str) {
   return str.find_first_not_of(' ') == std::string_view::npos;
 }
-
-namespace {
-
-bool is_quote(char c) {
-  return c == '\'' || c == '"';
-}
-
-}  // namespace

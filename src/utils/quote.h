@@ -6,6 +6,11 @@
 #include <string_view>
 #include <vector>
 
+// The two characters that open and close quotes.
+inline bool kw_is_quote(char c) {
+  return c == '\'' || c == '"';
+}
+
 // Walks a text forward and gives the quote state of each position: 0 outside quotes,
 // 1 inside single quotes, 2 inside double quotes; an opening or closing quote is 0.
 class t_quote_walk {
@@ -14,7 +19,7 @@ class t_quote_walk {
   // every stage of the line calls it once per byte.
   int next(char c) {
     if (open_ == 0) {
-      if (c == '\'' || c == '"') open_ = c;
+      if (kw_is_quote(c)) open_ = c;
       return 0;
     }
     if (c == open_) {
@@ -40,7 +45,7 @@ void kw_each_quoted_piece(std::string_view s, char c, t_each &&each) {
   std::size_t start = 0;
   std::size_t i = 0;
   while (i < s.size()) {
-    if (s[i] == '\'' || s[i] == '"') {
+    if (kw_is_quote(s[i])) {
       const std::size_t closing = s.find(s[i], i + 1);  // a quote left open runs to the end
       i = closing == std::string_view::npos ? s.size() : closing + 1;
       continue;
