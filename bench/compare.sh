@@ -7,12 +7,15 @@ set -euo pipefail
 
 usage() {
   cat <<'EOF'
-usage: bench/compare.sh [-r ROUNDS] [-o CSV] [-c SVG] [-w WORKLOADS] [--no-chart] [--no-memory]
+usage: bench/compare.sh [-r ROUNDS] [-o CSV] [-c SVG] [-w WORKLOADS] [-t SECONDS]
+                        [--no-chart] [--no-memory] [--redraw]
 
   -r ROUNDS     samples per shell, workload and feed (default 5); the median is kept
   -o CSV        where the medians go (default build/bench/compare.csv)
   -c SVG        the chart (default doc/bench.svg)
   -w WORKLOADS  only these workloads, comma-separated (default: all; -w list names them)
+  --redraw      measure nothing: draw the chart again from the CSV of an earlier run (give
+                its -r for the title)
   -t SECONDS    a shell whose warm-up run of a workload takes longer is not timed on it
                 (default 10; shown as over the limit)
 
@@ -37,6 +40,7 @@ CSV=$ROOT/build/bench/compare.csv
 CHART=$ROOT/doc/bench.svg
 DRAW=1
 MEMORY=1
+REDRAW=0
 ONLY=
 LIMIT=10
 
@@ -57,6 +61,10 @@ FEEDS=(file pipe)
 
 main() {
   parse_options "$@"
+  if ((REDRAW)); then
+    redraw
+    return
+  fi
   local vorn=${VORN:-$ROOT/build/vorn}
   [[ -x $vorn ]] || die "no vorn at $vorn: build it first (make build), or set VORN"
   vorn=$(cd "$(dirname "$vorn")" && pwd)/$(basename "$vorn")
@@ -79,8 +87,11 @@ main() {
     done
   done
   print_legend
+  MEMORY_CSV=${CSV%.csv}-memory.csv
+  rm -f "$MEMORY_CSV"
   if ((MEMORY)); then print_memory; fi
-  echo "medians in $CSV" >&2
+  write_markdown
+  echo "medians in $CSV, the tables as Markdown in ${CSV%.csv}.md" >&2
   if ((DRAW)); then draw_chart; fi
 }
 
@@ -94,6 +105,7 @@ parse_options() {
       -t) LIMIT=${2:?}; shift 2 ;;
       --no-chart) DRAW=0; shift ;;
       --no-memory) MEMORY=0; shift ;;
+      --redraw) REDRAW=1; shift ;;
       -h | --help) usage; exit 0 ;;
       [1-9]*) ROUNDS=$1; shift ;;  # the rounds alone, as before
       *) usage >&2; exit 2 ;;
@@ -336,15 +348,17 @@ print_memory() {
   local name i
   for name in "${NAMES[@]}"; do printf '%9s' "$name"; done
   printf '\n'
-  local input
-  for input in script_50mb heredoc_50mb; do
+  echo "figure,shell,kB" >"$MEMORY_CSV"
+  local input kb
+  for input in script_50mb heredoc_50mb at_rest; do
     printf '%-13s' "$input"
-    for ((i = 0; i < ${#NAMES[@]}; i++)); do printf '%9s' "$(peak_kb "${COMMANDS[i]}" "$input")"; done
+    for ((i = 0; i < ${#NAMES[@]}; i++)); do
+      if [[ $input == at_rest ]]; then kb=$(rest_kb "${COMMANDS[i]}"); else kb=$(peak_kb "${COMMANDS[i]}" "$input"); fi
+      printf '%9s' "$kb"
+      echo "$input,${NAMES[i]},$kb" >>"$MEMORY_CSV"
+    done
     printf '\n'
   done
-  printf '%-13s' at_rest
-  for ((i = 0; i < ${#NAMES[@]}; i++)); do printf '%9s' "$(rest_kb "${COMMANDS[i]}")"; done
-  printf '\n'
   rm -f script_50mb heredoc_50mb
 }
 
@@ -375,7 +389,58 @@ rest_kb() {
   echo "${rss:--}"
 }
 
+# The tables of the run in Markdown, for the README: medians in ms, then memory.
+write_markdown() {
+  {
+    printf '| workload | feed |'
+    local name
+    for name in "${NAMES[@]}"; do printf ' %s |' "$name"; done
+    printf ' vorn/best |\n|---|---|'
+    for name in "${NAMES[@]}"; do printf -- '---:|'; done
+    printf -- '---:|\n'
+    awk -F, -v shells="${NAMES[*]}" -v first="$FIRST_PEER" -v limit="$LIMIT" '
+      NR == 1 { next }
+      {
+        row = $1 " | " $2
+        if (!(row in seen)) { seen[row] = 1; order[++rows] = row }
+        median[row, $3] = $4
+      }
+      END {
+        n = split(shells, shell, " ")
+        for (i = 1; i <= rows; i++) {
+          line = "| " order[i]; best = ""
+          for (j = 1; j <= n; j++) {
+            v = median[order[i], shell[j]]
+            line = line " | " (v == "" ? ">" limit " s" : sprintf("%.1f", v * 1000))
+            if (j > first && v != "" && (best == "" || v + 0 < best + 0)) best = v
+          }
+          v = median[order[i], "vorn"]
+          print line " | " (v == "" || best == "" ? "-" : sprintf("%.2f", v / best)) " |"
+        }
+      }' "$CSV"
+    [[ -f $MEMORY_CSV ]] || return 0
+    printf '\n| resident memory (kB) |'
+    for name in "${NAMES[@]}"; do printf ' %s |' "$name"; done
+    printf '\n|---|'
+    for name in "${NAMES[@]}"; do printf -- '---:|'; done
+    printf '\n'
+    awk -F, 'NR > 1 { if ($1 != last) { if (last != "") print line " |"; line = "| " $1; last = $1 }
+      line = line " | " $3 } END { if (last != "") print line " |" }' "$MEMORY_CSV"
+  } >"${CSV%.csv}.md"
+}
+
 # ---- chart
+
+# The shells of an earlier run, in its order, read back from its CSV.
+redraw() {
+  [[ -f $CSV ]] || die "no CSV at $CSV"
+  WORK=$(mktemp -d)
+  trap 'rm -rf "$WORK"' EXIT
+  mapfile -t NAMES < <(awk -F, 'NR > 1 && !seen[$3]++ { print $3 }' "$CSV")
+  FIRST_PEER=1
+  [[ ${NAMES[1]:-} == base ]] && FIRST_PEER=2
+  draw_chart
+}
 
 # Clusters of bars, one cluster per workload and feed, one bar per peer: vorn's median divided
 # by the peer's, on a log scale, each bar drawn from 1: up where vorn is slower, down where it
@@ -400,15 +465,15 @@ draw_chart() {
   labels=$(awk -F'\t' '!seen[$1]++ { printf "%s\"%s\" %d", n++ ? ", " : "", $4, $1 }' "$data")
   mkdir -p "$(dirname "$CHART")"
   gnuplot <<GNUPLOT
-set terminal svg size 1400,640 dynamic font "sans,11" background rgb "white"
+set terminal svg size 1400,640 dynamic noenhanced font "sans,11" background rgb "white"
 set output "$CHART"
 set title "vorn's median time divided by each peer's: below 1 vorn is faster ($ROUNDS rounds)"
 set datafile separator "\t"
 bar_w = 0.8 / $peers
 bar_x(cluster, bar) = cluster - 0.4 + (bar - 0.5) * bar_w
 set logscale y 2
-set yrange [1.0/32:64]
-set ytics ("1/32" 1.0/32, "1/16" 0.0625, "1/8" 0.125, "1/4" 0.25, "1/2" 0.5, "1" 1, "2" 2, "4" 4, "8" 8, "16" 16, "32" 32, "64" 64)
+set yrange [1.0/64:64]
+set ytics ("1/64" 1.0/64, "1/32" 1.0/32, "1/16" 0.0625, "1/8" 0.125, "1/4" 0.25, "1/2" 0.5, "1" 1, "2" 2, "4" 4, "8" 8, "16" 16, "32" 32, "64" 64)
 set grid ytics
 set xrange [0.4:*]
 set xtics rotate by 35 right scale 0 font ",10" nomirror ($labels)
