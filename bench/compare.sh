@@ -326,7 +326,9 @@ ratio() {
 }
 
 print_legend() {
-  printf '\nvorn/best: vorn median / fastest peer median (below 1: vorn is faster)\n'
+  printf '\nEach figure: the median wall time of %s runs of the whole input by one shell, output\n' "$ROUNDS"
+  printf 'to /dev/null; vorn also writes its prompt and the echo of each line, the peers write\n'
+  printf 'no prompt. vorn/best: vorn median / fastest peer median (below 1: vorn is faster).\n'
   local i
   for ((i = 0; i < ${#WORKLOADS[@]}; i += 2)); do
     if selected "${WORKLOADS[i]}"; then printf '  %-13s %s\n' "${WORKLOADS[i]}" "${WORKLOADS[i + 1]}"; fi
