@@ -2,7 +2,7 @@
 JOBS := $(shell nproc)
 PREFIX ?= /usr/local
 
-.PHONY: run test test-sanitize test-clang build deps install uninstall package
+.PHONY: run test test-sanitize test-clang build deps install uninstall package bench-deps bench
 
 deps:
 	@bash .ci/deps
@@ -36,3 +36,10 @@ uninstall:
 
 package: build
 	@cmake --build build --target package
+
+bench-deps:
+	@bash bench/deps
+
+# ROUNDS=n for more or fewer samples per figure.
+bench: build bench-deps
+	@bash bench/compare.sh -r $(or $(ROUNDS),5)

@@ -1,4 +1,5 @@
-// Cost per byte of the stages a line goes through before parsing, on long generated lines.
+// Cost per byte of the stages a line goes through, on long generated lines: each stage before
+// parsing alone, and the whole road of an echo line from the check to the built-in's output.
 #include <benchmark/benchmark.h>
 
 #include <array>
@@ -8,7 +9,9 @@
 #include "data/data.h"
 #include "env/env.h"
 #include "env/env_fill.h"
+#include "execution/execution.h"
 #include "format/format.h"
+#include "parse/parse.h"
 #include "syntax/syntax.h"
 
 namespace {
@@ -35,6 +38,14 @@ std::string generated_line(std::size_t size) {
   return line;
 }
 
+// The 1 MB line of the shell benchmark: echo, words of seven letters, output to /dev/null.
+std::string echo_line(std::size_t size) {
+  std::string line = "echo ";
+  while (line.size() < size) line += "wordsix ";
+  line += "> /dev/null";
+  return line;
+}
+
 t_data &bench_data() {
   static t_data data = [] {
     t_data made;
@@ -47,8 +58,11 @@ t_data &bench_data() {
   return data;
 }
 
-void stage_loop(benchmark::State &state, std::size_t (*stage)(t_data &, const std::string &)) {
-  const std::string line = generated_line(static_cast<std::size_t>(state.range(0)));
+using t_stage = std::size_t (*)(t_data &, const std::string &);
+
+void stage_loop(benchmark::State &state, t_stage stage,
+                std::string (*make_line)(std::size_t) = generated_line) {
+  const std::string line = make_line(static_cast<std::size_t>(state.range(0)));
   t_data &data = bench_data();
   if (kw_syntax_verif(data, line) != 0) {
     state.SkipWithError("the generated line does not pass the syntax check");
@@ -75,6 +89,26 @@ std::size_t all_stages(t_data &data, const std::string &line) {
   return kw_formater(data, line).size();
 }
 
+// Parsed (its output file opened), run, and the records cleared, as the shell does per line.
+std::size_t parse_and_run(t_data &data, const std::string &shaped) {
+  std::size_t words = 0;
+  if (kw_cmds_parser(data, shaped) == 0) {
+    words = data.cmds.empty() ? 0 : data.cmds.front().args.size();
+    kw_cmds_executor(data);
+  }
+  data.cmds.clear();
+  return words;
+}
+
+std::size_t parsing(t_data &data, const std::string &line) {
+  return parse_and_run(data, kw_formater(data, line));
+}
+
+std::size_t whole_line(t_data &data, const std::string &line) {
+  if (kw_syntax_verif(data, line) != 0) return 0;
+  return parse_and_run(data, kw_formater(data, line));
+}
+
 void BM_SyntaxCheck(benchmark::State &state) {
   stage_loop(state, syntax_check);
 }
@@ -87,6 +121,15 @@ void BM_FormatAndExpand(benchmark::State &state) {
 void BM_AllStages(benchmark::State &state) {
   stage_loop(state, all_stages);
 }
+void BM_EchoLineShaped(benchmark::State &state) {
+  stage_loop(state, formatting, echo_line);
+}
+void BM_EchoLineShapedParsedRun(benchmark::State &state) {
+  stage_loop(state, parsing, echo_line);
+}
+void BM_EchoLineWhole(benchmark::State &state) {
+  stage_loop(state, whole_line, echo_line);
+}
 
 // 10 KB, 100 KB and 1 MB: the bytes per second stay level when every stage is linear.
 void line_sizes(benchmark::internal::Benchmark *bench) {
@@ -97,5 +140,8 @@ BENCHMARK(BM_SyntaxCheck)->Apply(line_sizes);
 BENCHMARK(BM_Expansion)->Apply(line_sizes);
 BENCHMARK(BM_FormatAndExpand)->Apply(line_sizes);
 BENCHMARK(BM_AllStages)->Apply(line_sizes);
+BENCHMARK(BM_EchoLineShaped)->Apply(line_sizes);
+BENCHMARK(BM_EchoLineShapedParsedRun)->Apply(line_sizes);
+BENCHMARK(BM_EchoLineWhole)->Apply(line_sizes);
 
 }  // namespace

@@ -1,72 +1,67 @@
 #include "env/env.h"
 
 #include <algorithm>
+#include <memory>
 #include <utility>
 
-#include "libkwx/extra/extra.h"
 #include "libkwx/libkw/libkw.h"
 
 namespace {
 t_env inherited_record(std::string_view entry);
-bool key_before(const t_env &a, const t_env &b);
-t_env_store::iterator find_first(std::string_view key, t_env_store &head);
-t_env_store::const_iterator find_first(std::string_view key, const t_env_store &head);
+bool key_before(std::string_view a, std::string_view b);
+bool record_before(const t_env &a, const t_env &b);
 bool is_name_char(char c);
 }  // namespace
 
 // A later inherited entry must stand before an earlier one of the same name, as if each had
 // been inserted in turn: a stable sort of the entries taken in reverse order gives exactly that.
 t_env_store init_env(char **env) {
-  t_env_store head;
-  for (char **entry = env; entry && *entry; ++entry) head.push_back(inherited_record(*entry));
-  std::reverse(head.begin(), head.end());
-  std::stable_sort(head.begin(), head.end(), key_before);
-  return head;
+  std::vector<t_env> records;
+  for (char **entry = env; entry && *entry; ++entry) records.push_back(inherited_record(*entry));
+  std::reverse(records.begin(), records.end());
+  std::stable_sort(records.begin(), records.end(), record_before);
+  return t_env_store(std::move(records));
 }
 
 void add_sort(t_env_store &head, t_env var) {
-  const auto place = std::lower_bound(head.begin(), head.end(), var, key_before);
-  head.insert(place, std::move(var));
+  head.insert_sorted(std::move(var));
 }
 
 const std::string *get_value_by_key(std::string_view key, const t_env_store &head) {
-  const auto found = find_first(key, head);
+  const auto found = head.find_first(key);
   if (found == head.end() || !found->value) return nullptr;
   return &*found->value;
 }
 
 int set_value_by_key(std::string_view key, std::optional<std::string> value, t_env_store &head) {
-  const auto found = find_first(key, head);
+  const auto found = head.find_first(key);
   if (found == head.end()) return 1;
-  found->value = std::move(value);
+  head.set_value(found, std::move(value));
   return 0;
 }
 
 // Never 1: a record that cannot be allocated throws std::bad_alloc, caught at the line's end.
 int create_value_by_key(std::string key, std::optional<std::string> value, t_env_store &head) {
-  const auto found = find_first(key, head);
+  const auto found = head.find_first(key);
   if (found != head.end()) {
-    found->value = std::move(value);
+    head.set_value(found, std::move(value));
     return 0;
   }
-  add_sort(head, t_env{std::move(key), std::move(value), false});
+  head.insert_sorted(t_env{std::move(key), std::move(value), false});
   return 0;
 }
 
 int delete_by_key(std::string_view key, t_env_store &head) {
-  const auto found = find_first(key, head);
+  const auto found = head.find_first(key);
   if (found == head.end()) return 1;
   head.erase(found);
   return 0;
 }
 
-// A name exported without a value has no "name=value" form, so a program never sees it.
 std::vector<std::string> env_to_strs(const t_env_store &head) {
   std::vector<std::string> table;
-  table.reserve(head.size());
-  for (const t_env &var : head) {
-    if (var.value) table.push_back(var.key + "=" + *var.value);
-  }
+  for (char *const *entry = head.environment(); *entry != nullptr; ++entry)
+    table.emplace_back(*entry);
   return table;
 }
 
@@ -78,6 +73,81 @@ int possible_key(std::string_view key) {
   return is_name_char(key.back()) ? 1 : 0;
 }
 
+t_env_store &t_env_store::operator=(const t_env_store &other) {
+  records_ = other.records_;
+  changed();
+  return *this;
+}
+
+t_env_store &t_env_store::operator=(t_env_store &&other) noexcept {
+  records_ = std::move(other.records_);
+  changed();
+  other.changed();
+  return *this;
+}
+
+// The store is sorted, so the first record of a name is the lower bound of that name.
+t_env_store::const_iterator t_env_store::find_first(std::string_view key) const {
+  const auto found = std::lower_bound(
+      records_.begin(), records_.end(), key,
+      [](const t_env &var, std::string_view wanted) { return key_before(var.key, wanted); });
+  if (found == records_.end() || found->key != key) return records_.end();
+  return found;
+}
+
+void t_env_store::insert_sorted(t_env var) {
+  const auto place = std::lower_bound(records_.begin(), records_.end(), var, record_before);
+  changed();
+  records_.insert(place, std::move(var));
+}
+
+void t_env_store::set_value(const_iterator at, std::optional<std::string> value) {
+  changed();
+  records_[static_cast<std::size_t>(at - records_.cbegin())].value = std::move(value);
+}
+
+void t_env_store::erase(const_iterator at) {
+  changed();
+  records_.erase(at);
+}
+
+void t_env_store::clear() {
+  changed();
+  records_.clear();
+}
+
+// Kept behind a pointer, so the table, once built, never moves (a moved short string would leave
+// its entry pointing at the old place); a failed build leaves no half table behind.
+char *const *t_env_store::environment() const {
+  if (!environment_) {
+    auto table = std::make_unique<t_environment>();
+    fill_environment(*table);
+    environment_ = std::move(table);
+  }
+  return environment_->entries.data();
+}
+
+// A name exported without a value has no "name=value" form, so a program never sees it. The
+// block is reserved to its final size first, so appending never moves what the entries
+// point to.
+void t_env_store::fill_environment(t_environment &table) const {
+  std::size_t size = 0;
+  std::size_t count = 0;
+  for (const t_env &var : records_) {
+    if (!var.value) continue;
+    size += var.key.size() + var.value->size() + 2;
+    ++count;
+  }
+  table.block.reserve(size);
+  table.entries.reserve(count + 1);
+  for (const t_env &var : records_) {
+    if (!var.value) continue;
+    table.entries.push_back(table.block.data() + table.block.size());
+    table.block.append(var.key).append(1, '=').append(*var.value).append(1, '\0');
+  }
+  table.entries.push_back(nullptr);
+}
+
 namespace {
 
 // An entry without "=" is kept as a name with an empty value.
@@ -87,23 +157,15 @@ t_env inherited_record(std::string_view entry) {
   return t_env{std::string(entry.substr(0, equals)), std::string(entry.substr(equals + 1)), true};
 }
 
-bool key_before(const t_env &a, const t_env &b) {
-  return kw_strcmp(a.key.c_str(), b.key.c_str()) < 0;
+// The order of kw_strcmp: bytes compared as signed chars, a prefix first.
+bool key_before(std::string_view a, std::string_view b) {
+  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
+    return static_cast<signed char>(x) < static_cast<signed char>(y);
+  });
 }
 
-// The first record named key: the store is sorted, so it is the lower bound of that name.
-t_env_store::const_iterator find_first(std::string_view key, const t_env_store &head) {
-  const t_env wanted{std::string(key), std::nullopt, false};
-  const auto found = std::lower_bound(head.begin(), head.end(), wanted, key_before);
-  if (found == head.end() || kw_strcmp(found->key.c_str(), wanted.key.c_str()) != 0) {
-    return head.end();
-  }
-  return found;
-}
-
-t_env_store::iterator find_first(std::string_view key, t_env_store &head) {
-  const auto found = find_first(key, std::as_const(head));
-  return head.begin() + (found - head.cbegin());
+bool record_before(const t_env &a, const t_env &b) {
+  return key_before(a.key, b.key);
 }
 
 bool is_name_char(char c) {

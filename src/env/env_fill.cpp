@@ -49,8 +49,10 @@ std::string kw_env_filler(const t_data &data, std::string_view str) {
 
 namespace {
 
+// Only quote characters move the quote state: the walk need not see the others.
 void t_filled_text::append(std::string_view text) {
-  for (char c : text) walk_.next(c);
+  for (char c : text)
+    if (kw_is_quote(c)) walk_.next(c);
   text_ += text;
 }
 
@@ -65,7 +67,9 @@ std::size_t kw_getvalue_by_str(const t_data &data, std::string_view str, t_fille
 std::string_view kw_getkey(std::string_view str) {
   const std::string_view rest = str.substr(1);
   if (!rest.empty() && (rest.front() == '$' || rest.front() == '?')) return rest.substr(0, 1);
-  return rest.substr(0, rest.find_first_of("$?'\""));
+  const auto end = std::find_if(rest.begin(), rest.end(),
+                                [](char c) { return c == '$' || c == '?' || kw_is_quote(c); });
+  return rest.substr(0, static_cast<std::size_t>(end - rest.begin()));
 }
 
 std::string kw_getvalue(const t_data &data, std::string_view key) {

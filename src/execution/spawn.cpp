@@ -24,14 +24,14 @@ pid_t kw_start(int in, int out, const char *path, char *const argv[], char *cons
 
 int kw_executor(t_data &data, t_cmd &cmd) {
   if (cmd.fd_in.used() == -1 || cmd.fd_out.used() == -1 || !cmd.executable) return 0;
-  // Everything the child needs is built before it exists: it must not allocate.
-  const std::vector<std::string> env = env_to_strs(data.env);
+  // Everything the child needs is built before it exists: it must not allocate. The store keeps
+  // its table from one start to the next while nothing changes it.
   const std::vector<char *> argv = kw_to_argv(cmd.args);
-  const std::vector<char *> envp = kw_to_argv(env);
+  char *const *const envp = data.env.environment();
   // The program reads standard input from just after the line that started it.
   kw_input_give_back();
   cmd.pid = kw_start(cmd.fd_in.used(), cmd.fd_out.used(), cmd.executable->c_str(), argv.data(),
-                     envp.data());
+                     envp);
   return cmd.pid == -1 ? errno : 0;
 }
 

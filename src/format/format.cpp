@@ -22,6 +22,8 @@ class t_shaped_line {
 };
 
 std::string shape_line(std::string_view str);
+std::size_t quoted_end(std::string_view str, std::size_t start);
+std::size_t plain_end(std::string_view str, std::size_t start);
 std::size_t put_operator_run(std::string_view str, std::size_t start, t_shaped_line &out);
 bool is_operator(char c);
 
@@ -30,35 +32,52 @@ bool is_operator(char c);
 // A line of spaces only never reaches here from the prompt; it is given back as one space.
 std::string kw_formater(const t_data &data, std::string_view str) {
   if (kw_str_is_empty(str)) return " ";
-  return kw_env_filler(data, shape_line(str));
+  std::string shaped = shape_line(str);
+  // Without a $ the expansion would give back an equal copy.
+  if (shaped.find('$') == std::string::npos) return shaped;
+  return kw_env_filler(data, shaped);
 }
 
 namespace {
 
 // Every unquoted operator run becomes a word of its own, unquoted space runs shrink to one,
-// and one trailing space goes; quoted text is copied as it is.
+// and one trailing space goes; quoted text, and unquoted text between spaces, operators and
+// quotes, is copied as it is, a stretch at a time.
 std::string shape_line(std::string_view str) {
   t_shaped_line out(str.size() + str.size() / 4);
-  t_quote_walk walk;
   std::size_t i = 0;
   while (i < str.size()) {
-    const bool unquoted = walk.next(str[i]) == 0;
-    if (unquoted && str[i] == ' ') {
+    if (str[i] == ' ') {
       out.space();
       ++i;
-    } else if (unquoted && is_operator(str[i])) {
+    } else if (is_operator(str[i])) {
       i = put_operator_run(str, i, out);
     } else {
-      out.text(str.substr(i++, 1));
+      const std::size_t end = kw_is_quote(str[i]) ? quoted_end(str, i) : plain_end(str, i);
+      out.text(str.substr(i, end - i));
+      i = end;
     }
   }
   return out.take();
 }
 
+// The position after the quote that closes the one at start, or the end of a quote left open.
+std::size_t quoted_end(std::string_view str, std::size_t start) {
+  const std::size_t closing = str.find(str[start], start + 1);
+  return closing == std::string_view::npos ? str.size() : closing + 1;
+}
+
+// The first position from start that holds a space, an operator or a quote, or the end.
+std::size_t plain_end(std::string_view str, std::size_t start) {
+  std::size_t end = start;
+  while (end < str.size() && str[end] != ' ' && !is_operator(str[end]) && !kw_is_quote(str[end]))
+    ++end;
+  return end;
+}
+
 // Writes the run of one operator character starting at start, spaced from its neighbours,
 // and gives the position after it. No space goes before a run that starts the line; the one
-// after a run that ends it is the trailing space that is cut. Operator characters leave the
-// quote state as it is, so the walk need not see the rest of the run.
+// after a run that ends it is the trailing space that is cut.
 std::size_t put_operator_run(std::string_view str, std::size_t start, t_shaped_line &out) {
   const std::size_t end = std::min(str.find_first_not_of(str[start], start), str.size());
   if (!out.empty()) out.space();

@@ -29,6 +29,7 @@ constexpr t_operator kOperators[] = {
 // the whole line.
 enum class t_performed { done, failed, interrupted, lost, line_interrupted };
 
+std::size_t kw_redirection_end(std::string_view str, std::size_t start, t_quote_walk &walk);
 const t_operator *kw_operator_of(std::string_view word);
 bool kw_starts_document(std::string_view word);
 std::string kw_target_of(const std::vector<std::string> &words, std::size_t i);
@@ -37,45 +38,29 @@ t_performed kw_perform(t_data &data, t_cmd &cmd, const t_operator &op, const std
 }  // namespace
 
 int kw_redirection(t_data &data, t_cmd &cmd, std::string &cmd_str) {
+  // Every operator is made of < and >: a piece without them has nothing to perform or cut.
+  if (cmd_str.find('<') == std::string::npos && cmd_str.find('>') == std::string::npos) return 0;
   // The words are taken before the text is cleaned: the walk needs the operators.
   const std::vector<std::string> words = kw_split_quoted(cmd_str, ' ');
   kw_remove_redirection(cmd_str);
   return kw_set_redirection(data, cmd, words);
 }
 
+// In place: what is kept never runs ahead of what is read.
 void kw_remove_redirection(std::string &cmd_str) {
-  enum class t_phase { keep, run, spaces, target };
-  std::string kept;
-  kept.reserve(cmd_str.size());
   t_quote_walk walk;
-  t_phase phase = t_phase::keep;
-  char run = 0;
-  for (char c : cmd_str) {
-    const bool quoted = walk.next(c) != 0;
-    switch (phase) {
-      case t_phase::keep:
-        if (!quoted && (c == '<' || c == '>')) {
-          phase = t_phase::run;
-          run = c;
-          continue;
-        }
-        break;
-      case t_phase::run:
-        if (c == run) continue;
-        phase = t_phase::spaces;
-        [[fallthrough]];
-      case t_phase::spaces:
-        if (c == ' ') continue;
-        phase = t_phase::target;
-        [[fallthrough]];
-      case t_phase::target:
-        if (quoted || c != ' ') continue;
-        phase = t_phase::keep;  // the space after the target stays
-        break;
+  std::size_t kept = 0;
+  std::size_t i = 0;
+  while (i < cmd_str.size()) {
+    const char c = cmd_str[i];
+    if (walk.next(c) == 0 && (c == '<' || c == '>')) {
+      i = kw_redirection_end(cmd_str, i, walk);
+      continue;
     }
-    kept += c;
+    cmd_str[kept++] = c;
+    ++i;
   }
-  cmd_str = std::move(kept);
+  cmd_str.resize(kept);
 }
 
 int kw_set_redirection(t_data &data, t_cmd &cmd, const std::vector<std::string> &words) {
@@ -117,6 +102,18 @@ void kw_throw_away_unread_documents(std::string_view line) {
 }
 
 namespace {
+
+// From an unquoted operator run at start, whose first character the walk has seen: the position
+// of the unquoted space that ends its target (that space stays), or the end. The run and the
+// spaces after it are never quote characters, so the walk need not see them.
+std::size_t kw_redirection_end(std::string_view str, std::size_t start, t_quote_walk &walk) {
+  std::size_t i = start + 1;
+  while (i < str.size() && str[i] == str[start]) ++i;
+  while (i < str.size() && str[i] == ' ') ++i;
+  // A space's state is the state the walk is in: the space that ends the target is not walked.
+  while (i < str.size() && !(walk.open() == 0 && str[i] == ' ')) walk.next(str[i++]);
+  return i;
+}
 
 bool kw_starts_document(std::string_view word) {
   const t_operator *const op = kw_operator_of(word);

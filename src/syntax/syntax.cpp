@@ -8,15 +8,27 @@
 #include "utils/quote.h"
 
 namespace {
-bool kw_refused(std::string_view str, bool report);
-int kw_quote_verif(std::string_view str, bool report);
-int kw_empty_verif(std::string_view str);
-int kw_pipe_is_alone(std::string_view str, bool report);
-int kw_special_char_dub(std::string_view str, bool report);
+
+// What one walk over the line finds out, for the four checks to judge in their order.
+struct t_line_facts {
+  bool quote_open = false;
+  bool blank = true;  // nothing but spaces
+  bool lonely_pipe = false;
+  std::string_view long_run;  // the first unquoted run of more than two < or >
+};
+
+t_line_facts kw_walk_line(std::string_view str);
+int kw_quote_verif(const t_line_facts &facts);
+int kw_empty_verif(const t_line_facts &facts);
+int kw_pipe_is_alone(const t_line_facts &facts);
+int kw_special_char_dub(const t_line_facts &facts);
+
 }  // namespace
 
 int kw_syntax_verif(t_data &data, std::string_view str) {
-  if (kw_refused(str, true)) {
+  const t_line_facts facts = kw_walk_line(str);
+  if (kw_quote_verif(facts) || kw_empty_verif(facts) || kw_pipe_is_alone(facts) ||
+      kw_special_char_dub(facts)) {
     data.exit_code = 2;
     return 1;
   }
@@ -24,67 +36,68 @@ int kw_syntax_verif(t_data &data, std::string_view str) {
 }
 
 bool kw_syntax_passes(std::string_view str) {
-  return !kw_refused(str, false);
+  const t_line_facts facts = kw_walk_line(str);
+  return !facts.quote_open && !facts.blank && !facts.lonely_pipe && facts.long_run.empty();
 }
 
 namespace {
 
-// With report, the refusal's message is written.
-bool kw_refused(std::string_view str, bool report) {
-  return kw_quote_verif(str, report) || kw_empty_verif(str) || kw_pipe_is_alone(str, report) ||
-         kw_special_char_dub(str, report);
+// Every stretch before, between and after the unquoted pipes must hold some unquoted
+// character other than a space; quote characters and redirections count as such. Runs of
+// pipes are not measured: two pipes in a row already make a lonely one. A quoted stretch is
+// passed over at once; at a quote left open the walk stops, since that refusal comes first.
+t_line_facts kw_walk_line(std::string_view str) {
+  t_line_facts facts;
+  bool command_seen = false;
+  for (std::size_t i = 0; i < str.size(); ++i) {
+    const char c = str[i];
+    if (c == ' ') continue;
+    facts.blank = false;
+    if (c == '|') {
+      if (!command_seen) facts.lonely_pipe = true;
+      command_seen = false;
+      continue;
+    }
+    command_seen = true;
+    if (kw_is_quote(c)) {
+      const std::size_t closing = str.find(c, i + 1);
+      if (closing == std::string_view::npos) {
+        facts.quote_open = true;
+        return facts;
+      }
+      i = closing;
+    } else if (c == '<' || c == '>') {
+      const std::size_t run_end = std::min(str.find_first_not_of(c, i), str.size());
+      if (run_end - i > 2 && facts.long_run.empty()) facts.long_run = str.substr(i, run_end - i);
+      i = run_end - 1;
+    }
+  }
+  if (!command_seen) facts.lonely_pipe = true;
+  return facts;
 }
 
-int kw_quote_verif(std::string_view str, bool report) {
-  if (kw_is_in_quote(str, str.size()) == 0) return 0;
-  if (report) kw_eprintf("vorn: Quote is not closed\n");
+int kw_quote_verif(const t_line_facts &facts) {
+  if (!facts.quote_open) return 0;
+  kw_eprintf("vorn: Quote is not closed\n");
   return 1;
 }
 
 // An empty line is refused without a word: the user only pressed Enter.
-int kw_empty_verif(std::string_view str) {
-  return kw_str_is_empty(str) ? 1 : 0;
+int kw_empty_verif(const t_line_facts &facts) {
+  return facts.blank ? 1 : 0;
 }
 
-int report_lonely_pipe(bool report) {
-  if (!report) return 1;
+int kw_pipe_is_alone(const t_line_facts &facts) {
+  if (!facts.lonely_pipe) return 0;
   kw_eprintf("vorn: Pipe must be followed and ");
   kw_eprintf("preced by a command or redirection\n");
   return 1;
 }
 
-// Every stretch before, between and after the unquoted pipes must hold some unquoted
-// character other than a space; quote characters and redirections count as such.
-int kw_pipe_is_alone(std::string_view str, bool report) {
-  t_quote_walk walk;
-  bool command_seen = false;
-  for (char c : str) {
-    if (walk.next(c) != 0 || c == ' ') continue;
-    if (c != '|') {
-      command_seen = true;
-    } else if (command_seen) {
-      command_seen = false;
-    } else {
-      return report_lonely_pipe(report);
-    }
-  }
-  return command_seen ? 0 : report_lonely_pipe(report);
-}
-
-// Only runs of < and > are looked at: two pipes in a row never pass the pipe check.
-int kw_special_char_dub(std::string_view str, bool report) {
-  t_quote_walk walk;
-  for (std::size_t i = 0; i < str.size(); ++i) {
-    if (walk.next(str[i]) != 0 || (str[i] != '<' && str[i] != '>')) continue;
-    const std::size_t run_end = std::min(str.find_first_not_of(str[i], i), str.size());
-    if (run_end - i > 2) {
-      if (report)
-        kw_eprintf("vorn: too many %s in a row\n", std::string(str.substr(i, run_end - i)).c_str());
-      return 1;
-    }
-    i = run_end - 1;  // operator characters leave the quote state as it is
-  }
-  return 0;
+int kw_special_char_dub(const t_line_facts &facts) {
+  if (facts.long_run.empty()) return 0;
+  kw_eprintf("vorn: too many %s in a row\n", std::string(facts.long_run).c_str());
+  return 1;
 }
 
 }  // namespace

@@ -52,7 +52,9 @@ t_output &t_output::operator<<(std::string_view bytes) {
 }
 
 t_output &t_output::operator<<(char byte) {
-  return *this << std::string_view(&byte, 1);
+  pending_.push_back(byte);
+  if (pending_.size() >= kFlushSize) flush();
+  return *this;
 }
 
 void t_output::flush() {

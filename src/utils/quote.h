@@ -6,6 +6,11 @@
 #include <string_view>
 #include <vector>
 
+// The two characters that open and close quotes.
+inline bool kw_is_quote(char c) {
+  return c == '\'' || c == '"';
+}
+
 // Walks a text forward and gives the quote state of each position: 0 outside quotes,
 // 1 inside single quotes, 2 inside double quotes; an opening or closing quote is 0.
 class t_quote_walk {
@@ -14,7 +19,7 @@ class t_quote_walk {
   // every stage of the line calls it once per byte.
   int next(char c) {
     if (open_ == 0) {
-      if (c == '\'' || c == '"') open_ = c;
+      if (kw_is_quote(c)) open_ = c;
       return 0;
     }
     if (c == open_) {
@@ -32,6 +37,27 @@ class t_quote_walk {
 
 // The state of position n of str (n up to the length of str), walking from position 0.
 int kw_is_in_quote(std::string_view str, std::size_t n);
+// Calls each(piece) with a view of every piece of s between the occurrences of c (not a quote
+// character) outside quotes, in order; no empty pieces. A quoted stretch is passed over at
+// once: nothing in it can separate.
+template <typename t_each>
+void kw_each_quoted_piece(std::string_view s, char c, t_each &&each) {
+  std::size_t start = 0;
+  std::size_t i = 0;
+  while (i < s.size()) {
+    if (kw_is_quote(s[i])) {
+      const std::size_t closing = s.find(s[i], i + 1);  // a quote left open runs to the end
+      i = closing == std::string_view::npos ? s.size() : closing + 1;
+      continue;
+    }
+    if (s[i] == c) {
+      if (i > start) each(s.substr(start, i - start));
+      start = i + 1;
+    }
+    ++i;
+  }
+  if (s.size() > start) each(s.substr(start));
+}
 // The pieces of s between the occurrences of c outside quotes; no empty pieces.
 std::vector<std::string> kw_split_quoted(std::string_view s, char c);
 // Deletes the quote characters that open and close quotes, in place.

@@ -145,13 +145,14 @@ TEST(MemoryLimit, ALineThatNeedsTooMuchIsDropped) {
   EXPECT_EQ(shell.wait_exit(), 0);
 }
 
-// With no descriptor to spare, a document cannot be kept: it is still read to its delimiter and
-// thrown away, so that none of its lines runs as a command.
+// With no descriptor to spare (the one left holds the file), a document cannot be kept: it is
+// still read to its delimiter and thrown away, so that none of its lines runs as a command.
 TEST(DescriptorLimit, ADocumentThatCannotBeKeptIsReadAndThrownAway) {
   t_shell_options options;
-  options.limits = {{RLIMIT_NOFILE, 3}};
+  options.limits = {{RLIMIT_NOFILE, 4}};
   t_shell_session shell(options);
-  shell.type("cat << EOF\n");
+  EXPECT_EQ(shell.type_line("echo a > f"), "");
+  shell.type("cat < f << EOF\n");
   shell.wait_for("> ");
   shell.type("touch body-ran\n");
   shell.wait_for("> ");

@@ -332,6 +332,16 @@ std::string refused(const std::string &word) {
   return "bash: export: `" + word + "': not a valid identifier\n";
 }
 
+// What a started program would be given, by the records: those with a value, unmarked.
+t_words program_table(const t_words &records) {
+  t_words table;
+  for (const std::string &record : records) {
+    if (record.find('=') == std::string::npos) continue;
+    table.push_back(record.substr(0, record.find(" [inherited]")));
+  }
+  return table;
+}
+
 // Starts from A and E inherited and V exported without a value.
 class Export : public testing::TestWithParam<t_store_case> {};
 
@@ -339,9 +349,11 @@ TEST_P(Export, TakesOrRefusesEachWord) {
   const t_store_case &c = GetParam();
   t_env_store env = inherited({"A=x", "E="});
   create_value_by_key("V", std::nullopt, env);
+  env_to_strs(env);  // the table a program gets is built before the change
   t_run run = run_with_out([&](int out) { return kw_export(env, c.args, out); });
   EXPECT_EQ(run.result, c.result);
   EXPECT_EQ(records(env), c.after);
+  EXPECT_EQ(env_to_strs(env), program_table(c.after));
   EXPECT_EQ(run.err, c.msg);
   EXPECT_EQ(run.out, "");
 }
@@ -388,9 +400,11 @@ class Unset : public testing::TestWithParam<t_store_case> {};
 TEST_P(Unset, RemovesAndReportsOnItsOutput) {
   const t_store_case &c = GetParam();
   t_env_store env = inherited({"A=1", "B=2", "PATH=/bin", "1X=y", "D=first", "D=second"});
+  env_to_strs(env);  // the table a program gets is built before the change
   t_run run = run_with_out([&](int out) { return unset(env, c.args, out); });
   EXPECT_EQ(run.result, c.result);
   EXPECT_EQ(records(env), c.after);
+  EXPECT_EQ(env_to_strs(env), program_table(c.after));
   EXPECT_EQ(run.out, c.msg);
   EXPECT_EQ(run.err, "");
 }

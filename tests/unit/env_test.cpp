@@ -149,6 +149,85 @@ TEST(EnvToStrs, StoreOrderAndNoEntryForANameWithoutValue) {
   EXPECT_EQ(env_to_strs(store), (std::vector<std::string>{"A=a=b", "E=", "M=m", "Z=z"}));
 }
 
+// The table handed to programs is built once and kept; every kind of change must drop it.
+// Each step changes a store whose table was built by the step before.
+struct t_table_step {
+  std::string change;
+  void (*apply)(t_env_store &store);
+  std::vector<std::string> table;  // env_to_strs afterwards
+};
+
+TEST(EnvironmentTable, FollowsEveryChangeOfTheStore) {
+  const t_table_step steps[] = {
+      {"inserted first",
+       [](t_env_store &s) {
+         add_sort(s, t_env{"A", "a", false});
+       },
+       {"A=a", "M=m", "Z=z"}},
+      {"inserted last",
+       [](t_env_store &s) {
+         add_sort(s, t_env{"ZZ", "zz", false});
+       },
+       {"A=a", "M=m", "Z=z", "ZZ=zz"}},
+      {"value replaced",
+       [](t_env_store &s) { set_value_by_key("M", "new", s); },
+       {"A=a", "M=new", "Z=z", "ZZ=zz"}},
+      {"value taken away",
+       [](t_env_store &s) { set_value_by_key("Z", std::nullopt, s); },
+       {"A=a", "M=new", "ZZ=zz"}},
+      {"value given back",
+       [](t_env_store &s) { create_value_by_key("Z", "back", s); },
+       {"A=a", "M=new", "Z=back", "ZZ=zz"}},
+      {"created",
+       [](t_env_store &s) { create_value_by_key("B", "", s); },
+       {"A=a", "B=", "M=new", "Z=back", "ZZ=zz"}},
+      {"created without value",
+       [](t_env_store &s) { create_value_by_key("C", std::nullopt, s); },
+       {"A=a", "B=", "M=new", "Z=back", "ZZ=zz"}},
+      {"removed",
+       [](t_env_store &s) { delete_by_key("A", s); },
+       {"B=", "M=new", "Z=back", "ZZ=zz"}},
+      {"replaced by a copy", [](t_env_store &s) { s = store_of({"C=c"}); }, {"C=c"}},
+      {"copied from",
+       [](t_env_store &s) {
+         const t_env_store copy = s;
+         add_sort(s, t_env{"D", "d", false});
+         EXPECT_EQ(env_to_strs(copy), (std::vector<std::string>{"C=c"}));
+       },
+       {"C=c", "D=d"}},
+      {"emptied", [](t_env_store &s) { s.clear(); }, {}},
+      {"filled again", [](t_env_store &s) { create_value_by_key("E", "e", s); }, {"E=e"}},
+  };
+  t_env_store store = store_of({"Z=z", "M=m"});
+  ASSERT_EQ(env_to_strs(store), (std::vector<std::string>{"M=m", "Z=z"}));
+  for (const t_table_step &step : steps) {
+    step.apply(store);
+    EXPECT_EQ(env_to_strs(store), step.table) << step.change;
+  }
+}
+
+TEST(EnvironmentTable, IsBuiltOnceWhileNothingChanges) {
+  t_env_store store = store_of({"A=1", "B=2"});
+  char *const *const table = store.environment();
+  EXPECT_EQ(value_of("A", store), "1");
+  EXPECT_EQ(keys_of(store), (std::vector<std::string>{"A", "B"}));
+  EXPECT_EQ(store.environment(), table);
+  EXPECT_STREQ(table[0], "A=1");
+  EXPECT_STREQ(table[1], "B=2");
+  EXPECT_EQ(table[2], nullptr);
+}
+
+// Short strings live inside their string object: a moved store must not point into the old one.
+TEST(EnvironmentTable, AMovedStoreHasATableOfItsOwn) {
+  t_env_store from = store_of({"A=1"});
+  ASSERT_STREQ(from.environment()[0], "A=1");
+  t_env_store to = std::move(from);
+  EXPECT_EQ(env_to_strs(to), (std::vector<std::string>{"A=1"}));
+  t_env_store assigned;
+  assigned = std::move(to);
+  EXPECT_EQ(env_to_strs(assigned), (std::vector<std::string>{"A=1"}));
+}
+
 struct key_case {
   std::string key;
   int verdict;

@@ -334,18 +334,24 @@ class t_descriptors_left {
   rlimit saved_;
 };
 
-// A document that could not be kept is never asked for: no prompt, nothing read.
-TEST_F(Heredoc, WithNowhereToKeepTheDocumentAsksForNothing) {
-  const t_typed_input in("a\nEOF\n");
+// With no descriptor to spare, the document is still read up to its delimiter, from standard
+// input itself, and thrown away with the reason: none of its lines may be taken for a command.
+TEST_F(Heredoc, WithNoDescriptorToSpareTheDocumentIsReadAndThrownAway) {
+  const t_typed_input in("a\nEOF\nnext\n");
   int fd = 0;
-  const std::string prompts = capture(1, [&] {
-    const t_descriptors_left limit(0);
-    fd = kw_heredoc(data_, "EOF");
+  std::string prompts;
+  const std::string error = capture(2, [&] {
+    prompts = capture(1, [&] {
+      const t_descriptors_left limit(0);
+      fd = kw_heredoc(data_, "EOF");
+    });
   });
-  EXPECT_EQ(fd, kHeredocInterrupted);
-  EXPECT_EQ(prompts, "");
+  EXPECT_EQ(fd, kHeredocLost);
+  EXPECT_EQ(prompts, "> > ");
+  EXPECT_EQ(error, "vorn: dup: Too many open files\n");
   EXPECT_EQ(*kw_get_heredoc(), -1);
-  EXPECT_EQ(read_all(0), "a\nEOF\n");
+  kw_input_give_back();
+  EXPECT_EQ(read_all(0), "next\n");
 }
 
 // With a descriptor to read through but no file to keep the document in, it is still read up
@@ -433,14 +439,11 @@ TEST_F(Heredoc, ADroppedLineThrowsAwayTheDocumentsItHasNotRead) {
 
 // Once Ctrl-C ended a document of the line, what is typed next is a new line: a drop of the
 // line reads nothing more. A document without a descriptor to read through ends the same way.
-TEST_F(Heredoc, ADroppedLineReadsNothingAfterAnInterruptedDocument) {
+TEST_F(Heredoc, ADroppedLineReadsNothingAfterACtrlC) {
   const t_typed_input in("a\nA\nnext\n");
   const std::string prompts = capture(1, [&] {
     kw_heredoc_new_line();
-    {
-      const t_descriptors_left limit(0);
-      EXPECT_EQ(kw_heredoc(data_, "A"), kHeredocInterrupted);
-    }
+    kw_heredoc_line_interrupted();
     kw_throw_away_unread_documents("cat << A | cat << B");
   });
   EXPECT_EQ(prompts, "");

@@ -66,6 +66,9 @@ INSTANTIATE_TEST_SUITE_P(
         syntax_case{"ls ||", pipe_message, true}, syntax_case{"\t|", pipe_message, true},
         syntax_case{"ls | '|' ||", pipe_message, true},
         syntax_case{"ls |||| >>>", pipe_message, true},
+        // The checks speak in their order, wherever their faults stand in the line.
+        syntax_case{"ls >>> x | | y", pipe_message, true},
+        syntax_case{"a >>> b | c 'd", quote_message, true},
         syntax_case{"ls >>> out", run_message(">>>"), true},
         syntax_case{"ls <<< x", run_message("<<<"), true},
         syntax_case{"ls <<<<", run_message("<<<<"), true},
