@@ -82,12 +82,12 @@ std::set<std::string> files_in(const fuzz::t_sandbox &sandbox) {
   return names;
 }
 
-// The slot holds a descriptor of the file name, or nothing when there is no name.
-bool holds(int fd, const std::optional<std::string> &name) {
+// The slot holds a descriptor of the file name in the sandbox, or nothing when there is no name.
+bool holds(int fd, const std::optional<std::string> &name, const fuzz::t_sandbox &sandbox) {
   if (!name) return fd == -1;
   struct stat of_fd, of_name;
-  return fd > 2 && fstat(fd, &of_fd) == 0 && stat(name->c_str(), &of_name) == 0 &&
-         of_fd.st_ino == of_name.st_ino;
+  return fd > 2 && fstat(fd, &of_fd) == 0 &&
+         stat((sandbox.path() / *name).c_str(), &of_name) == 0 && of_fd.st_ino == of_name.st_ino;
 }
 
 int lowest_free_descriptor() {
@@ -108,15 +108,16 @@ void check_performed(std::string piece, const fuzz::t_sandbox &sandbox) {
     data.exit_code = 7;
     t_cmd cmd;
     fuzz::t_stderr_capture capture;
-    const int result = kw_set_redirection(data, cmd, words);
+    int result = -1;
+    sandbox.run_inside([&] { result = kw_set_redirection(data, cmd, words); });
     const std::string message = capture.take();
     fuzz::check(result == expected.result, "the walk stops at the right redirection");
     fuzz::check(message == expected.message, "the message is the right one");
     fuzz::check(data.exit_code == (expected.result ? 1 : 7), "a failure records 1");
     fuzz::check(files_in(sandbox) == expected.files, "exactly the output targets are made");
     if (result == 0) {
-      fuzz::check(holds(cmd.fd_in.used(), expected.input), "the last input counts");
-      fuzz::check(holds(cmd.fd_out.used(), expected.output), "the last output counts");
+      fuzz::check(holds(cmd.fd_in.used(), expected.input, sandbox), "the last input counts");
+      fuzz::check(holds(cmd.fd_out.used(), expected.output, sandbox), "the last output counts");
     }
   }
   fuzz::check(lowest_free_descriptor() == free_before, "no descriptor is left open");

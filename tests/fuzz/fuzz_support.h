@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <filesystem>
+#include <functional>
 #include <string>
 #include <string_view>
 
@@ -75,20 +76,26 @@ class t_stderr_capture {
   int saved_;
 };
 
-// A fresh directory that is the working directory for the whole run; emptied between inputs.
+// A fresh directory, emptied between inputs. It is the working directory only while a call
+// made through it runs, so that the paths libFuzzer was given keep their meaning.
 class t_sandbox {
  public:
   t_sandbox() {
     char pattern[] = "/tmp/vorn-fuzz-XXXXXX";
     if (mkdtemp(pattern) == nullptr) std::abort();
     path_ = pattern;
-    std::filesystem::current_path(path_);
   }
   t_sandbox(const t_sandbox &) = delete;
   t_sandbox &operator=(const t_sandbox &) = delete;
   ~t_sandbox() { std::filesystem::remove_all(path_); }
 
   const std::filesystem::path &path() const { return path_; }
+  void run_inside(const std::function<void()> &call) const {
+    const std::filesystem::path outside = std::filesystem::current_path();
+    std::filesystem::current_path(path_);
+    call();
+    std::filesystem::current_path(outside);
+  }
   void empty() const {
     for (const auto &entry : std::filesystem::directory_iterator(path_))
       std::filesystem::remove_all(entry.path());

@@ -28,7 +28,7 @@ done
 failed=0
 for target in "${targets[@]}"; do
   if wait "${pid_of[$target]}"; then
-    summary=$(grep -E '^#[0-9]+.*(DONE|pulse|INITED)' "$build/logs/$target.log" | tail -1)
+    summary=$(grep -E '^#[0-9]+' "$build/logs/$target.log" | tail -1)
     echo "fuzz_$target: ${summary:-no runs}"
   else
     failed=1
