@@ -38,6 +38,47 @@ struct t_fake_input {
   std::size_t given = 0;  // bytes of delivered handed out as lines
 };
 
+t_fake_input &fake();
+std::deque<t_read> reads_of(std::string_view input);
+std::vector<std::string> expected_lines(const std::deque<t_read> &reads);
+ssize_t fake_read(void *buffer, std::size_t count);
+
+}  // namespace
+
+extern "C" ssize_t __wrap_read(int fd, void *buffer, std::size_t count) {
+  if (fd == fake().fd) return fake_read(buffer, count);
+  return __real_read(fd, buffer, count);
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t size) {
+  t_fake_input &input = fake();
+  input.reads = reads_of(fuzz::text_of(bytes, size));
+  input.delivered.clear();
+  input.given = 0;
+  const std::vector<std::string> expected = expected_lines(input.reads);
+
+  std::vector<std::string> lines;
+  // Each end of input or error gives at most one null; the last null comes after the input.
+  while (true) {
+    char *const line = get_next_line(input.fd);
+    if (line == nullptr) {
+      if (input.reads.empty()) break;
+      continue;
+    }
+    lines.emplace_back(line);
+    std::free(line);
+    const std::string &got = lines.back();
+    fuzz::check(!got.empty(), "a line is never empty");
+    fuzz::check(got.find('\n') >= got.size() - 1, "a line holds at most its final \"\\n\"");
+    input.given += got.size();
+  }
+  fuzz::check(lines == expected, "every byte but 0 comes back, in order, in its line");
+  fuzz::check(input.given == input.delivered.size(), "nothing is left in the stash");
+  return 0;
+}
+
+namespace {
+
 t_fake_input &fake() {
   static t_fake_input input;
   return input;
@@ -101,35 +142,3 @@ ssize_t fake_read(void *buffer, std::size_t count) {
 }
 
 }  // namespace
-
-extern "C" ssize_t __wrap_read(int fd, void *buffer, std::size_t count) {
-  if (fd == fake().fd) return fake_read(buffer, count);
-  return __real_read(fd, buffer, count);
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t size) {
-  t_fake_input &input = fake();
-  input.reads = reads_of(fuzz::text_of(bytes, size));
-  input.delivered.clear();
-  input.given = 0;
-  const std::vector<std::string> expected = expected_lines(input.reads);
-
-  std::vector<std::string> lines;
-  // Each end of input or error gives at most one null; the last null comes after the input.
-  while (true) {
-    char *const line = get_next_line(input.fd);
-    if (line == nullptr) {
-      if (input.reads.empty()) break;
-      continue;
-    }
-    lines.emplace_back(line);
-    std::free(line);
-    const std::string &got = lines.back();
-    fuzz::check(!got.empty(), "a line is never empty");
-    fuzz::check(got.find('\n') >= got.size() - 1, "a line holds at most its final \"\\n\"");
-    input.given += got.size();
-  }
-  fuzz::check(lines == expected, "every byte but 0 comes back, in order, in its line");
-  fuzz::check(input.given == input.delivered.size(), "nothing is left in the stash");
-  return 0;
-}

@@ -15,33 +15,9 @@
 
 namespace {
 
-std::string expected_document(std::string input, const std::string &stop, const t_data &data) {
-  std::erase(input, '\0');
-  std::string document;
-  std::size_t at = 0;
-  while (at < input.size()) {
-    const std::size_t newline = input.find('\n', at);
-    const std::size_t end = newline == std::string::npos ? input.size() : newline;
-    const std::string line = input.substr(at, end - at);
-    at = end + 1;
-    if (line == stop) break;
-    document += rules::expand(line, fuzz::fixed_store(), data.exit_code) + "\n";
-  }
-  return document;
-}
-
-// What the line reader still holds goes, so that every input starts afresh.
-void drain_line_reader() {
-  while (char *line = get_next_line(-1)) std::free(line);
-}
-
-std::string read_document(int fd) {
-  std::string bytes;
-  char chunk[4096];
-  ssize_t got;
-  while ((got = read(fd, chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<size_t>(got));
-  return bytes;
-}
+std::string expected_document(std::string input, const std::string &stop, const t_data &data);
+std::string read_document(int fd);
+void drain_line_reader();
 
 }  // namespace
 
@@ -77,3 +53,35 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t siz
   fuzz::quiet_standard_input_and_output();
   return 0;
 }
+
+namespace {
+
+std::string expected_document(std::string input, const std::string &stop, const t_data &data) {
+  std::erase(input, '\0');
+  std::string document;
+  std::size_t at = 0;
+  while (at < input.size()) {
+    const std::size_t newline = input.find('\n', at);
+    const std::size_t end = newline == std::string::npos ? input.size() : newline;
+    const std::string line = input.substr(at, end - at);
+    at = end + 1;
+    if (line == stop) break;
+    document += rules::expand(line, fuzz::fixed_store(), data.exit_code) + "\n";
+  }
+  return document;
+}
+
+// What the line reader still holds goes, so that every input starts afresh.
+void drain_line_reader() {
+  while (char *line = get_next_line(-1)) std::free(line);
+}
+
+std::string read_document(int fd) {
+  std::string bytes;
+  char chunk[4096];
+  ssize_t got;
+  while ((got = read(fd, chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<size_t>(got));
+  return bytes;
+}
+
+}  // namespace

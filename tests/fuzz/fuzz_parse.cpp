@@ -30,6 +30,44 @@ struct t_parsed {
   std::set<std::string> files;
 };
 
+t_parsed expected_parse(std::string_view line, const fuzz::t_sandbox &sandbox);
+void check_records(const t_data &data, const t_parsed &expected, const fuzz::t_sandbox &sandbox);
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  fuzz::quiet_standard_input_and_output();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t size) {
+  static const fuzz::t_sandbox sandbox;
+  std::string line = fuzz::line_of(bytes, size);
+  std::replace(line.begin(), line.end(), '/', '_');
+  const t_parsed expected = expected_parse(line, sandbox);
+
+  const int free_before = fuzz::lowest_free_descriptor();
+  {
+    t_data data;
+    data.exit_code = 7;
+    add_sort(data.env, t_env{"PATH", sandbox.path().string(), true});
+    fuzz::t_stderr_capture capture;
+    int result = -1;
+    sandbox.run_inside([&] { result = kw_cmds_parser(data, line); });
+    const std::string messages = capture.take();
+    fuzz::check(result == expected.result, "the line is refused when a lookup fails");
+    fuzz::check(messages == expected.messages, "the messages of the line");
+    fuzz::check(data.exit_code == expected.status, "the status of the line");
+    fuzz::check(fuzz::files_in(sandbox) == expected.files, "exactly the output targets are made");
+    check_records(data, expected, sandbox);
+  }
+  fuzz::check(fuzz::lowest_free_descriptor() == free_before, "no descriptor is left open");
+  sandbox.empty();
+  return 0;
+}
+
+namespace {
+
 bool is_builtin(const std::string &name) {
   static const std::array<std::string, 7> kBuiltins = {"env",  "export", "echo", "unset",
                                                        "exit", "pwd",    "cd"};
@@ -110,34 +148,3 @@ void check_records(const t_data &data, const t_parsed &expected, const fuzz::t_s
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  fuzz::quiet_standard_input_and_output();
-  return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t size) {
-  static const fuzz::t_sandbox sandbox;
-  std::string line = fuzz::line_of(bytes, size);
-  std::replace(line.begin(), line.end(), '/', '_');
-  const t_parsed expected = expected_parse(line, sandbox);
-
-  const int free_before = fuzz::lowest_free_descriptor();
-  {
-    t_data data;
-    data.exit_code = 7;
-    add_sort(data.env, t_env{"PATH", sandbox.path().string(), true});
-    fuzz::t_stderr_capture capture;
-    int result = -1;
-    sandbox.run_inside([&] { result = kw_cmds_parser(data, line); });
-    const std::string messages = capture.take();
-    fuzz::check(result == expected.result, "the line is refused when a lookup fails");
-    fuzz::check(messages == expected.messages, "the messages of the line");
-    fuzz::check(data.exit_code == expected.status, "the status of the line");
-    fuzz::check(fuzz::files_in(sandbox) == expected.files, "exactly the output targets are made");
-    check_records(data, expected, sandbox);
-  }
-  fuzz::check(fuzz::lowest_free_descriptor() == free_before, "no descriptor is left open");
-  sandbox.empty();
-  return 0;
-}

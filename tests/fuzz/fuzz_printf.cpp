@@ -33,6 +33,21 @@ struct t_case {
   bool lone_percent = false;  // the format ends in a '%' alone
 };
 
+t_case case_of(std::string_view bytes);
+// Passes the arguments of c from k on, each with its own type, then compares.
+template <class... A>
+void call_with(const t_case &c, std::size_t k, A... args);
+
+}  // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t size) {
+  const t_case c = case_of(fuzz::text_of(bytes, size));
+  call_with(c, 0);
+  return 0;
+}
+
+namespace {
+
 // The string tables a %S may print, and their lines as one string for snprintf.
 char kA[] = "a", kBc[] = "bc", kEmpty[] = "", kSpaced[] = "x y";
 char *kNoLines[] = {nullptr};
@@ -197,7 +212,6 @@ void compare(const t_case &c, A... args) {
   fuzz::check(count == length || (c.lone_percent && count == -1), "the count is that of snprintf");
 }
 
-// Passes the arguments of c from k on, each with its own type, then compares.
 template <class... A>
 void call_with(const t_case &c, std::size_t k, A... args) {
   if (k == c.args.size()) return compare(c, args...);
@@ -219,9 +233,3 @@ void call_with(const t_case &c, std::size_t k, A... args) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t size) {
-  const t_case c = case_of(fuzz::text_of(bytes, size));
-  call_with(c, 0);
-  return 0;
-}

@@ -18,6 +18,26 @@
 
 namespace {
 
+void check_removal(std::string_view piece);
+void check_performed(std::string piece, const fuzz::t_sandbox &sandbox);
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  fuzz::quiet_standard_input_and_output();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t size) {
+  static const fuzz::t_sandbox sandbox;
+  const std::string piece = fuzz::line_of(bytes, size);
+  check_removal(piece);
+  check_performed(piece, sandbox);
+  return 0;
+}
+
+namespace {
+
 void check_removal(std::string_view piece) {
   std::string kept(piece);
   kw_remove_redirection(kept);
@@ -64,16 +84,3 @@ void check_performed(std::string piece, const fuzz::t_sandbox &sandbox) {
 }
 
 }  // namespace
-
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  fuzz::quiet_standard_input_and_output();
-  return 0;
-}
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t size) {
-  static const fuzz::t_sandbox sandbox;
-  const std::string piece = fuzz::line_of(bytes, size);
-  check_removal(piece);
-  check_performed(piece, sandbox);
-  return 0;
-}

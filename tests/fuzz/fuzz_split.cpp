@@ -6,17 +6,7 @@
 
 namespace {
 
-void check_words(std::string_view piece) {
-  std::vector<std::string> words = kw_split_quoted(piece, ' ');
-  fuzz::check(words == rules::split(piece, ' '), "the words follow the rules");
-  for (std::string &word : words) {
-    const std::size_t written = word.size();
-    const std::string expected = rules::remove_quotes(word);
-    kw_quote_remover(word);
-    fuzz::check(word == expected, "quote removal follows the rules");
-    fuzz::check(word.size() <= written, "quote removal never grows a word");
-  }
-}
+void check_words(std::string_view piece);
 
 }  // namespace
 
@@ -32,3 +22,19 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t siz
   for (const std::string &piece : pieces) check_words(piece);
   return 0;
 }
+
+namespace {
+
+void check_words(std::string_view piece) {
+  std::vector<std::string> words = kw_split_quoted(piece, ' ');
+  fuzz::check(words == rules::split(piece, ' '), "the words follow the rules");
+  for (std::string &word : words) {
+    const std::size_t written = word.size();
+    const std::string expected = rules::remove_quotes(word);
+    kw_quote_remover(word);
+    fuzz::check(word == expected, "quote removal follows the rules");
+    fuzz::check(word.size() <= written, "quote removal never grows a word");
+  }
+}
+
+}  // namespace
