@@ -2,6 +2,8 @@
 // a format is built twice: for kw_dprintf with the ignored digits, text that only looks like a
 // conversion and the string-table conversion, and for snprintf without the digits, with that
 // text escaped and the table as the string of its lines. Bytes and counts must agree.
+// Built with KWX_OBJECT_BUILD, it holds the units as the ten objects build them, where %S is
+// no conversion but text.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -60,6 +62,12 @@ const char *const kStrings[] = {"", "vorn", "a b\tc", "%d%s", nullptr};
 
 constexpr std::size_t kMostArgs = 4;
 
+#ifdef KWX_OBJECT_BUILD
+constexpr char kConversions[] = "cspdiuxX%";
+#else
+constexpr char kConversions[] = "cspdiuxXS%";
+#endif
+
 // Reads the input from the front; past its end every byte is 0.
 class t_input {
  public:
@@ -100,14 +108,13 @@ void add_text(t_input &in, t_case &c) {
 void add_fake_conversion(t_input &in, t_case &c) {
   std::string text = "%" + digits(in);
   char next = plain(in.byte());
-  if (std::strchr("cspdiuxXS0123456789", next) != nullptr) next = 'y';
+  if (std::strchr(kConversions, next) != nullptr || (next >= '0' && next <= '9')) next = 'y';
   text += next;
   c.kw_format += text;
   c.c_format += "%" + text;
 }
 
 void add_conversion(t_input &in, t_case &c) {
-  static constexpr char kConversions[] = "cspdiuxXS%";
   const char conversion = kConversions[in.byte() % (sizeof kConversions - 1)];
   c.kw_format += "%" + digits(in) + conversion;
   if (conversion == '%' || c.args.size() == kMostArgs) {

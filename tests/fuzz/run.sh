@@ -10,7 +10,7 @@ build=$(cd "$1" && pwd)
 seconds=$2
 shift 2
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(syntax format expand split redirection parse heredoc gnl printf)
+[[ ${#targets[@]} -gt 0 ]] || targets=(syntax format expand split redirection parse heredoc gnl printf printf_objects)
 workers=${FUZZ_WORKERS:-1}
 
 mkdir -p "$build/logs" "$build/artifacts"
@@ -20,7 +20,7 @@ for target in "${targets[@]}"; do
   options=(-max_total_time="$seconds" -max_len=4096 -timeout=10 -rss_limit_mb=4096
            -print_final_stats=1 -artifact_prefix="$build/artifacts/$target-")
   [[ $workers -gt 1 ]] && options+=(-fork="$workers")
-  [[ $target == gnl || $target == printf ]] || options+=(-dict="$source_dir/tests/fuzz/line.dict")
+  [[ $target == gnl || $target == printf* ]] || options+=(-dict="$source_dir/tests/fuzz/line.dict")
   "$build/tests/fuzz/fuzz_$target" "${options[@]}" "$build/corpus/$target" \
     "$source_dir/tests/fuzz/corpus/$target" </dev/null >"$build/logs/$target.log" 2>&1 &
   pid_of[$target]=$!
