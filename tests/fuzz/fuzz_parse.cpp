@@ -74,8 +74,9 @@ bool is_builtin(const std::string &name) {
   return std::find(kBuiltins.begin(), kBuiltins.end(), name) != kBuiltins.end();
 }
 
-// The lookup of a name in the sandbox, where only "." and ".." (directories) may be executed
-// and the only PATH entry is the sandbox: none after its message and status.
+// The lookup of a name in the sandbox, the only PATH entry, where nothing but directories may be
+// executed: ".", ".." and, for the empty name, the entry itself. None after its message and
+// status.
 std::optional<std::string> lookup(const std::string &name, const fuzz::t_sandbox &sandbox,
                                   t_parsed &parsed) {
   if (name.starts_with('.')) {
