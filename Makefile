@@ -1,8 +1,9 @@
 # Entry points for people; the real build is CMake + Ninja (see CMakePresets.json).
 JOBS := $(shell nproc)
 PREFIX ?= /usr/local
+FUZZ_SECONDS ?= 60
 
-.PHONY: run test test-sanitize test-clang build deps install uninstall package bench-deps bench
+.PHONY: run test test-sanitize test-clang build deps install uninstall package bench-deps bench fuzz
 
 deps:
 	@bash .ci/deps
@@ -43,3 +44,9 @@ bench-deps:
 # ROUNDS=n for more or fewer samples per figure.
 bench: build bench-deps
 	@bash bench/compare.sh -r $(or $(ROUNDS),5)
+
+# Every fuzz target for FUZZ_SECONDS, all at once (a clang build of its own, in build-fuzz/).
+fuzz: deps
+	@[ -f build-fuzz/build.ninja ] || cmake --preset fuzz >/dev/null
+	@cmake --build build-fuzz --target fuzz_targets
+	@tests/fuzz/run.sh build-fuzz $(FUZZ_SECONDS)

@@ -1,0 +1,87 @@
+// Here-documents read from a file: the input's first line is the delimiter, the rest is what
+// standard input holds. The document is every line before the delimiter line, each expanded
+// over the small fixed store and ended by "\n"; a last line without "\n" keeps all of its
+// characters, 0 bytes are dropped, and nothing is left open.
+#include <sys/mman.h>
+#include <unistd.h>
+
+#include <cstdlib>
+
+#include "fixed_store.h"
+#include "fuzz_support.h"
+#include "libkwx/gnl/get_next_line.h"
+#include "redirection/heredoc.h"
+#include "sandbox_rules.h"
+
+namespace {
+
+std::string expected_document(std::string input, const std::string &stop, const t_data &data);
+std::string read_document(int fd);
+void drain_line_reader();
+
+}  // namespace
+
+extern "C" int LLVMFuzzerInitialize(int *, char ***) {
+  fuzz::quiet_standard_input_and_output();
+  return 0;
+}
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t size) {
+  const std::string_view text = fuzz::text_of(bytes, size);
+  const std::size_t newline = text.find('\n');
+  if (newline == std::string_view::npos) return 0;
+  const std::string stop = fuzz::line_of(bytes, newline);
+  const std::string input(text.substr(newline + 1));
+  const t_data data = fuzz::data_with_store(7);
+
+  const int file = memfd_create("input", 0);
+  fuzz::check(write(file, input.data(), input.size()) == static_cast<ssize_t>(input.size()),
+              "the input is written");
+  lseek(file, 0, SEEK_SET);
+  dup2(file, 0);
+  close(file);
+  const int free_before = fuzz::lowest_free_descriptor();
+
+  const int document = kw_heredoc(data, stop);
+  fuzz::check(document > 2, "a document read to its end or its delimiter is kept");
+  fuzz::check(*kw_get_heredoc() == -1, "no document is being read afterwards");
+  fuzz::check(read_document(document) == expected_document(input, stop, data),
+              "the document holds the expanded lines before the delimiter");
+  close(document);
+  fuzz::check(fuzz::lowest_free_descriptor() == free_before, "no descriptor is left open");
+  drain_line_reader();
+  fuzz::quiet_standard_input_and_output();
+  return 0;
+}
+
+namespace {
+
+std::string expected_document(std::string input, const std::string &stop, const t_data &data) {
+  std::erase(input, '\0');
+  std::string document;
+  std::size_t at = 0;
+  while (at < input.size()) {
+    const std::size_t newline = input.find('\n', at);
+    const std::size_t end = newline == std::string::npos ? input.size() : newline;
+    const std::string line = input.substr(at, end - at);
+    at = end + 1;
+    if (line == stop) break;
+    document += rules::expand(line, fuzz::fixed_store(), data.exit_code) + "\n";
+  }
+  return document;
+}
+
+// What the line reader still holds goes, so that every input starts afresh.
+void drain_line_reader() {
+  while (char *line = get_next_line(-1)) std::free(line);
+}
+
+std::string read_document(int fd) {
+  std::string bytes;
+  char chunk[4096];
+  ssize_t got;
+  while ((got = read(fd, chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<size_t>(got));
+  return bytes;
+}
+
+}  // namespace
