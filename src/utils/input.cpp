@@ -25,8 +25,6 @@ volatile sig_atomic_t &dropped_by();
 const volatile sig_atomic_t *standard_descriptor();
 int read_typed_ahead_first(FILE *stream);
 t_read kw_read_command_line(t_command_line &line);
-t_read kw_read_rest_of_line(t_input_reader &input, std::string &line,
-                            const t_line_request &request);
 void kw_echo(std::string_view prompt, std::string_view line);
 bool still_wanted(const t_line_request &request);
 bool kw_wait_for_input(const t_line_request &request);
@@ -98,8 +96,15 @@ t_input_reader::~t_input_reader() {
     if (end != -1) close(end);
 }
 
+// 0 bytes are left out of every line: no argument and no document line can carry one. An append
+// that throws leaves the line as it was.
 t_read t_input_reader::read_line(std::string &line, const t_line_request &request) {
-  return scan_line(request, [&line](std::string_view piece) { line.append(piece); });
+  return scan_line(request, [&line](std::string_view piece) {
+    const std::size_t before = line.size();
+    line.append(piece);
+    line.erase(std::remove(line.begin() + static_cast<std::ptrdiff_t>(before), line.end(), '\0'),
+               line.end());
+  });
 }
 
 t_read t_input_reader::skip_line(std::string_view kept_part, std::string_view text, bool &matched,
@@ -107,8 +112,11 @@ t_read t_input_reader::skip_line(std::string_view kept_part, std::string_view te
   bool same = true;
   std::size_t at = 0;
   const auto compare = [&](std::string_view piece) {
-    same = same && piece.size() <= text.size() - at && text.substr(at, piece.size()) == piece;
-    at += piece.size();
+    for (const char c : piece) {
+      if (c == '\0') continue;
+      same = same && at < text.size() && text[at] == c;
+      ++at;
+    }
   };
   compare(kept_part);
   const t_read got = scan_line(request, compare);
@@ -282,27 +290,19 @@ t_read kw_read_command_line(t_command_line &line) {
                                &dropped_by()};
   t_input_reader &input = kw_standard_input();
   try {
-    return kw_read_rest_of_line(input, line.text, request);
+    return input.read_line(line.text, request);
   } catch (const std::bad_alloc &) {
     kw_eprintf("vorn: malloc failed\n");
   }
   line.dropped = true;
   try {
-    return kw_read_rest_of_line(input, line.text, request);
+    return input.read_line(line.text, request);
   } catch (const std::bad_alloc &) {
     bool matched = false;
     input.skip_line("", "", matched, request);
     std::string().swap(line.text);
     return t_read::interrupted;
   }
-}
-
-// Adds the rest of the line to line and takes out its 0 bytes: no argument can carry one.
-t_read kw_read_rest_of_line(t_input_reader &input, std::string &line,
-                            const t_line_request &request) {
-  const t_read got = input.read_line(line, request);
-  std::erase(line, '\0');
-  return got;
 }
 
 // The prompt, the line and "\n" in one write: what the editor shows for a line that fits.

@@ -66,9 +66,9 @@ class t_input_reader {
   t_input_reader &operator=(const t_input_reader &) = delete;
   ~t_input_reader();
 
-  // Appends the next line to line, without its end. t_read::end when the input ended first (line
-  // then holds the last bytes, if any); t_read::interrupted when the request's descriptor was
-  // taken away or its line dropped (line holds what was read so far).
+  // Appends the next line to line, without its end and its 0 bytes. t_read::end when the input
+  // ended first (line then holds the last bytes, if any); t_read::interrupted when the request's
+  // descriptor was taken away or its line dropped (line holds what was read so far).
   t_read read_line(std::string &line, const t_line_request &request);
   // Passes over the rest of a line without keeping it; matched tells whether the whole line,
   // kept_part first, was exactly text. Allocates nothing.

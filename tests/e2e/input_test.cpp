@@ -259,6 +259,21 @@ TEST(ScriptInputDocument, ALargeBodyIsStoredWhole) {
   }
 }
 
+// 0 bytes are left out of document lines as of command lines, so a delimiter holding one still
+// ends the document.
+TEST(ScriptInputDocument, ZeroBytesAreLeftOutOfItsLines) {
+  using namespace std::string_literals;
+  for (t_input_kind kind : kKinds) {
+    SCOPED_TRACE(kind_name(kind));
+    t_temp_dir place;
+    const t_script_result result = run_script("cat << E > out\na\0b\nE\0\necho after > next\n"s,
+                                              kind, {.directory = place.path()});
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(file_text(place.path() / "out"), "ab\n");
+    EXPECT_EQ(file_text(place.path() / "next"), "after\n");
+  }
+}
+
 // The documents of a line or a command that is dropped are still read: none of their lines is
 // taken for a command.
 TEST(ScriptInputDocument, NoLineOfADroppedCommandsDocumentRuns) {
