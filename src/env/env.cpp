@@ -15,11 +15,24 @@ bool is_name_char(char c);
 
 // A later inherited entry must stand before an earlier one of the same name, as if each had
 // been inserted in turn: a stable sort of the entries taken in reverse order gives exactly that.
+// The entries are sorted as views of their names, light to move, and each record is made once,
+// in its place.
 t_env_store init_env(char **env) {
+  struct t_entry {
+    std::string_view key;
+    const char *text;
+  };
+  std::vector<t_entry> entries;
+  for (char **entry = env; entry && *entry; ++entry) {
+    const std::string_view text(*entry);
+    entries.push_back(t_entry{text.substr(0, text.find('=')), *entry});
+  }
+  std::reverse(entries.begin(), entries.end());
+  std::stable_sort(entries.begin(), entries.end(),
+                   [](const t_entry &a, const t_entry &b) { return key_before(a.key, b.key); });
   std::vector<t_env> records;
-  for (char **entry = env; entry && *entry; ++entry) records.push_back(inherited_record(*entry));
-  std::reverse(records.begin(), records.end());
-  std::stable_sort(records.begin(), records.end(), record_before);
+  records.reserve(entries.size());
+  for (const t_entry &entry : entries) records.push_back(inherited_record(entry.text));
   return t_env_store(std::move(records));
 }
 
