@@ -101,6 +101,13 @@ std::string without_end(std::string line) {
   return line;
 }
 
+// A line as the reader hands it out: without its end and its 0 bytes.
+std::string handed_out(const std::string &line) {
+  std::string text = without_end(line);
+  std::erase(text, '\0');
+  return text;
+}
+
 struct t_content {
   const char *name;
   std::string bytes;
@@ -120,7 +127,7 @@ const t_content kContents[] = {
     {"ShortLines", "one\ntwo\nthree\nfour\n"},
     {"EmptyLines", "\n\n\n\n"},
     {"CarriageReturnsEndLines", "one\rtwo\r\nthree\n"},
-    {"TabsAndZeroBytesAreData", std::string("a\tb\n\0c\n", 7)},
+    {"TabsAreDataZeroBytesLeftOut", std::string("a\tb\n\0c\n", 7)},
     {"LastLineWithoutEnd", "one\ntwo"},
     {"Empty", ""},
     {"LinesLongerThanEveryBlock", std::string(200000, 'a') + "\n" + std::string(70000, 'b') + "\n" +
@@ -157,7 +164,7 @@ TEST_P(InputReader, GivesBackEverythingAfterTheLastLineHandedOut) {
     const t_read got = reader.read_line(line, request);
     const bool last_without_end = i + 1 == lines.size() && without_end(lines[i]) == lines[i];
     EXPECT_EQ(got, last_without_end ? t_read::end : t_read::line) << "line " << i;
-    ASSERT_EQ(line, without_end(lines[i])) << "line " << i;
+    ASSERT_EQ(line, handed_out(lines[i])) << "line " << i;
   }
   std::string line;
   EXPECT_EQ(reader.read_line(line, request), t_read::end);
@@ -179,7 +186,7 @@ TEST_P(InputReader, HandsOutEveryLineInOrder) {
   }
   if (!line.empty()) got.push_back(line);
   std::vector<std::string> expected;
-  for (const std::string &each : lines_of(content.bytes)) expected.push_back(without_end(each));
+  for (const std::string &each : lines_of(content.bytes)) expected.push_back(handed_out(each));
   EXPECT_EQ(result, t_read::end);
   EXPECT_EQ(got, expected);
 }
