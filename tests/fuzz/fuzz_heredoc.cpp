@@ -5,19 +5,17 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-#include <cstdlib>
 
 #include "fixed_store.h"
 #include "fuzz_support.h"
-#include "libkwx/gnl/get_next_line.h"
 #include "redirection/heredoc.h"
 #include "sandbox_rules.h"
+#include "utils/input.h"
 
 namespace {
 
 std::string expected_document(std::string input, const std::string &stop, const t_data &data);
 std::string read_document(int fd);
-void drain_line_reader();
 
 }  // namespace
 
@@ -43,13 +41,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t siz
   const int free_before = fuzz::lowest_free_descriptor();
 
   const int document = kw_heredoc(data, stop);
+  // The reader keeps what it read past the document: it goes back before the input is replaced.
+  kw_input_give_back();
   fuzz::check(document > 2, "a document read to its end or its delimiter is kept");
   fuzz::check(*kw_get_heredoc() == -1, "no document is being read afterwards");
   fuzz::check(read_document(document) == expected_document(input, stop, data),
               "the document holds the expanded lines before the delimiter");
   close(document);
   fuzz::check(fuzz::lowest_free_descriptor() == free_before, "no descriptor is left open");
-  drain_line_reader();
   fuzz::quiet_standard_input_and_output();
   return 0;
 }
@@ -69,11 +68,6 @@ std::string expected_document(std::string input, const std::string &stop, const 
     document += rules::expand(line, fuzz::fixed_store(), data.exit_code) + "\n";
   }
   return document;
-}
-
-// What the line reader still holds goes, so that every input starts afresh.
-void drain_line_reader() {
-  while (char *line = get_next_line(-1)) std::free(line);
 }
 
 std::string read_document(int fd) {
