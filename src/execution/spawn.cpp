@@ -64,8 +64,9 @@ pid_t kw_start(int in, int out, const char *path, char *const argv[], char *cons
 // Every descriptor of the shell is close-on-exec, so the program sees exactly 0, 1 and 2.
 void kw_child(int in, int out, const char *path, char *const argv[], char *const envp[],
               const sigset_t *mask) {
-  dup2(in, 0);
-  dup2(out, 1);
+  // A standard descriptor already in place costs no call.
+  if (in != 0) dup2(in, 0);
+  if (out != 1) dup2(out, 1);
   signal(SIGINT, SIG_DFL);
   signal(SIGQUIT, SIG_DFL);
   signal(SIGPIPE, SIG_DFL);

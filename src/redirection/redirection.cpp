@@ -31,8 +31,8 @@ enum class t_performed { done, failed, interrupted, lost, line_interrupted };
 
 std::size_t kw_redirection_end(std::string_view str, std::size_t start, t_quote_walk &walk);
 const t_operator *kw_operator_of(std::string_view word);
-bool kw_starts_document(std::string_view word);
-std::string kw_target_of(const std::vector<std::string> &words, std::size_t i);
+template <typename t_each>
+void kw_each_redirection(std::string_view str, t_each &&each);
 t_performed kw_perform(t_data &data, t_cmd &cmd, const t_operator &op, const std::string &target);
 
 }  // namespace
@@ -40,10 +40,10 @@ t_performed kw_perform(t_data &data, t_cmd &cmd, const t_operator &op, const std
 int kw_redirection(t_data &data, t_cmd &cmd, std::string &cmd_str) {
   // Every operator is made of < and >: a piece without them has nothing to perform or cut.
   if (cmd_str.find('<') == std::string::npos && cmd_str.find('>') == std::string::npos) return 0;
-  // The words are taken before the text is cleaned: the walk needs the operators.
-  const std::vector<std::string> words = kw_split_quoted(cmd_str, ' ');
+  // The redirections are performed before the text is cleaned: the walk needs the operators.
+  const int performed = kw_set_redirection(data, cmd, cmd_str);
   kw_remove_redirection(cmd_str);
-  return kw_set_redirection(data, cmd, words);
+  return performed;
 }
 
 // In place: what is kept never runs ahead of what is read.
@@ -63,45 +63,71 @@ void kw_remove_redirection(std::string &cmd_str) {
   cmd_str.resize(kept);
 }
 
-int kw_set_redirection(t_data &data, t_cmd &cmd, const std::vector<std::string> &words) {
-  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
-    // Word i is judged as written: a target whose quotes made it look like an operator
-    // is still a quoted word here.
-    const t_operator *const op = kw_operator_of(words[i]);
-    if (op == nullptr) continue;
-    const t_performed performed = kw_perform(data, cmd, *op, kw_target_of(words, i));
-    if (performed == t_performed::done) continue;
-    // The whole line is dropped: its caller throws away the documents not read yet.
-    if (performed == t_performed::lost || performed == t_performed::line_interrupted)
-      return kLineDropped;
-    // After Ctrl-C what is typed next is a new line; otherwise the command's later documents
-    // are still read, so that none of their lines is taken for a command.
-    if (performed == t_performed::failed) kw_throw_away_documents(words, i + 1);
-    return 1;
-  }
-  return 0;
-}
-
-bool kw_throw_away_documents(const std::vector<std::string> &words, std::size_t from) {
-  for (std::size_t i = from; i + 1 < words.size(); ++i)
-    if (kw_starts_document(words[i]) && !kw_heredoc_thrown_away(kw_target_of(words, i)))
-      return false;
-  return true;
+int kw_set_redirection(t_data &data, t_cmd &cmd, std::string_view cmd_str) {
+  int result = 0;
+  kw_each_redirection(cmd_str, [&](const t_operator &op, const std::string &target) {
+    // The command is dropped: its later documents are still read, so that none of their lines
+    // is taken for a command.
+    if (result != 0) return !op.heredoc || kw_heredoc_thrown_away(target);
+    switch (kw_perform(data, cmd, op, target)) {
+      case t_performed::done:
+        return true;
+      case t_performed::failed:
+        result = 1;
+        return true;
+      case t_performed::interrupted:
+        // After Ctrl-C what is typed next is a new line.
+        result = 1;
+        return false;
+      case t_performed::lost:
+      case t_performed::line_interrupted:
+        // The whole line is dropped: its caller throws away the documents not read yet.
+        result = kLineDropped;
+        return false;
+    }
+    return false;
+  });
+  return result;
 }
 
 void kw_throw_away_unread_documents(std::string_view line) {
   if (kw_line_documents().interrupted) return;
   std::size_t to_pass = kw_line_documents().taken;
-  for (const std::string &piece : kw_split_quoted(line, '|')) {
-    const std::vector<std::string> words = kw_split_quoted(piece, ' ');
-    std::size_t from = 0;
-    for (; to_pass > 0 && from + 1 < words.size(); ++from)
-      if (kw_starts_document(words[from])) --to_pass;
-    if (!kw_throw_away_documents(words, from)) return;
-  }
+  bool going = true;
+  kw_each_quoted_piece(line, '|', [&](std::string_view piece) {
+    if (!going) return;
+    kw_each_redirection(piece, [&](const t_operator &op, const std::string &target) {
+      if (!op.heredoc) return true;
+      if (to_pass > 0) {
+        --to_pass;
+        return true;
+      }
+      going = kw_heredoc_thrown_away(target);
+      return going;
+    });
+  });
 }
 
 namespace {
+
+// Calls each(operator, target) for every operator word of str that a word follows, left to
+// right, the target being that word without its quotes, until each gives false. Words are
+// judged as written: a target whose quotes made it look like an operator is still a quoted word
+// here, and an unquoted target that is an operator is one again for the word after it.
+template <typename t_each>
+void kw_each_redirection(std::string_view str, t_each &&each) {
+  const t_operator *pending = nullptr;
+  bool going = true;
+  kw_each_quoted_piece(str, ' ', [&](std::string_view word) {
+    if (!going) return;
+    if (pending != nullptr) {
+      std::string target(word);
+      kw_quote_remover(target);
+      going = each(*pending, target);
+    }
+    pending = kw_operator_of(word);
+  });
+}
 
 // From an unquoted operator run at start, whose first character the walk has seen: the position
 // of the unquoted space that ends its target (that space stays), or the end. The run and the
@@ -115,17 +141,7 @@ std::size_t kw_redirection_end(std::string_view str, std::size_t start, t_quote_
   return i;
 }
 
-bool kw_starts_document(std::string_view word) {
-  const t_operator *const op = kw_operator_of(word);
-  return op != nullptr && op->heredoc;
-}
 
-// The file name or delimiter after the operator at index i: the next word without its quotes.
-std::string kw_target_of(const std::vector<std::string> &words, std::size_t i) {
-  std::string target = words[i + 1];
-  kw_quote_remover(target);
-  return target;
-}
 
 const t_operator *kw_operator_of(std::string_view word) {
   const auto found = std::find_if(std::begin(kOperators), std::end(kOperators),

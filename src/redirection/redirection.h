@@ -4,7 +4,6 @@
 
 #include <string>
 #include <string_view>
-#include <vector>
 
 struct t_data;
 struct t_cmd;
@@ -19,14 +18,11 @@ constexpr int kLineDropped = 2;
 int kw_redirection(t_data &data, t_cmd &cmd, std::string &cmd_str);
 // Cuts every unquoted operator run, the spaces after it and its target word out of cmd_str.
 void kw_remove_redirection(std::string &cmd_str);
-// Performs the redirections of the piece's words, left to right: 0, or 1 or kLineDropped (as
+// Performs the redirections of the piece's words (split at unquoted spaces), left to right: 0, or 1 or kLineDropped (as
 // kw_redirection) at the first failure. The later ones are not performed; when only the
 // command is dropped their here-documents are read and thrown away, unless the failure was a
 // Ctrl-C.
-int kw_set_redirection(t_data &data, t_cmd &cmd, const std::vector<std::string> &words);
-// Reads and throws away the here-documents of the words from index from on, for a command that
-// is dropped; false when Ctrl-C ended one (the later ones are then not read).
-bool kw_throw_away_documents(const std::vector<std::string> &words, std::size_t from);
+int kw_set_redirection(t_data &data, t_cmd &cmd, std::string_view cmd_str);
 // For a shaped line that is dropped: reads and throws away its here-documents that were not
 // taken from the input yet, so that none of their lines is taken for a command. Nothing is read
 // once Ctrl-C ended one of the line's documents.

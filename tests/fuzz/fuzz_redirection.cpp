@@ -67,7 +67,7 @@ void check_performed(std::string piece, const fuzz::t_sandbox &sandbox) {
     t_cmd cmd;
     fuzz::t_stderr_capture capture;
     int result = -1;
-    sandbox.run_inside([&] { result = kw_set_redirection(data, cmd, words); });
+    sandbox.run_inside([&] { result = kw_set_redirection(data, cmd, piece); });
     const std::string message = capture.take();
     fuzz::check(result == (expected.failed ? 1 : 0), "the walk stops at the right redirection");
     fuzz::check(message == expected.message, "the message is the right one");

@@ -107,7 +107,9 @@ TEST_P(SetRedirection, PerformsTheOperatorsLeftToRight) {
   t_data data;
   t_cmd cmd;
   int result;
-  const std::string error = capture(2, [&] { result = kw_set_redirection(data, cmd, c.words); });
+  std::string text;
+  for (const std::string &word : c.words) text += (text.empty() ? "" : " ") + word;
+  const std::string error = capture(2, [&] { result = kw_set_redirection(data, cmd, text); });
   EXPECT_EQ(result, c.result);
   EXPECT_EQ(error, c.error);
   // A failed file records 1; a walk that went through leaves the status alone.
