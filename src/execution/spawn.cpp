@@ -30,8 +30,8 @@ int kw_executor(t_data &data, t_cmd &cmd) {
   char *const *const envp = data.env.environment();
   // The program reads standard input from just after the line that started it.
   kw_input_give_back();
-  cmd.pid = kw_start(cmd.fd_in.used(), cmd.fd_out.used(), cmd.executable->c_str(), argv.data(),
-                     envp);
+  cmd.pid =
+      kw_start(cmd.fd_in.used(), cmd.fd_out.used(), cmd.executable->c_str(), argv.data(), envp);
   return cmd.pid == -1 ? errno : 0;
 }
 

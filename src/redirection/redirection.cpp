@@ -141,8 +141,6 @@ std::size_t kw_redirection_end(std::string_view str, std::size_t start, t_quote_
   return i;
 }
 
-
-
 const t_operator *kw_operator_of(std::string_view word) {
   const auto found = std::find_if(std::begin(kOperators), std::end(kOperators),
                                   [word](const t_operator &op) { return op.text == word; });
