@@ -4,12 +4,14 @@
 #include <gtest/gtest.h>
 #include <pthread.h>
 #include <sys/socket.h>
+#include <sys/syscall.h>
 #include <unistd.h>
 
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
 #include <filesystem>
+#include <fstream>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -226,6 +228,13 @@ TEST(InputReaderRequest, ATakenAwayDescriptorInterruptsTheRead) {
   close(ends[1]);
 }
 
+// Whether the thread whose /proc syscall file this is waits in that system call.
+bool system_call_is(const std::string &syscall_file, long number) {
+  std::ifstream in(syscall_file);
+  long current = -1;
+  return (in >> current) && current == number;
+}
+
 // A signal handler sets the flag while the reader waits for the rest of a line on a pipe.
 TEST(InputReaderRequest, ADroppedLineInterruptsTheWaitAndKeepsWhatWasRead) {
   int ends[2];
@@ -240,8 +249,12 @@ TEST(InputReaderRequest, ADroppedLineInterruptsTheWaitAndKeepsWhatWasRead) {
   drop.sa_flags = SA_RESTART;
   sigaction(SIGINT, &drop, &saved);
   const pthread_t waiting = pthread_self();
-  // Sent again until it has been seen: a signal that came before the wait ends it too.
-  std::thread interrupter([waiting] {
+  const std::string waiting_call = "/proc/self/task/" + std::to_string(gettid()) + "/syscall";
+  // Sent once the reader waits for the rest of the line, so that it holds what it read; sent
+  // again until it has been seen.
+  std::thread interrupter([waiting, &waiting_call] {
+    for (int tries = 0; tries < 3000 && !system_call_is(waiting_call, SYS_ppoll); ++tries)
+      std::this_thread::sleep_for(std::chrono::milliseconds(10));
     while (dropped == 0) {
       pthread_kill(waiting, SIGINT);
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
