@@ -65,7 +65,7 @@ cc -Wall -Wextra -Werror -o "$root/uses_libkwx" "$here/uses_libkwx.c" $flags
 got=$("$root/uses_libkwx") || fail "uses_libkwx failed"
 [ "$got" = "3 words, one+three, ff, no line" ] || fail "uses_libkwx printed: $got"
 
-cc -Wall -Wextra -Werror -I"$root$prefix/include" -o "$root/uses_objects" \
+cc -Wall -Wextra -Werror -I"$root$prefix/include" -I"$here/../objects" -o "$root/uses_objects" \
    "$here/uses_objects.c" "$root$prefix"/lib/libkwx/objects/*.o
 got=$("$root/uses_objects") || fail "uses_objects failed"
 [ "$got" = "text -42 42 ff FF c (nil) %" ] || fail "uses_objects printed: $got"

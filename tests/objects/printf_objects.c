@@ -8,6 +8,7 @@
 #include <string.h>
 
 #include "../../libkwx/printf/kw_printf.h"
+#include "object_support.h"
 
 static char recorded[256];
 static int recorded_fds[256];
@@ -25,26 +26,9 @@ int kw_putchar_fd(int fd, char c) {
   return 1;
 }
 
-int kw_putstr_fd(int fd, const char *str) {
-  int written = 0;
-  if (!str) str = "(null)";
-  while (str[written]) written += kw_putchar_fd(fd, str[written]);
-  return written;
-}
 
-int kw_isdigit(int c) {
-  return c >= '0' && c <= '9';
-}
 
-size_t kw_strlen(const char *s) {
-  size_t len = 0;
-  while (s && s[len]) len++;
-  return len;
-}
 
-int kw_dprintx(int fd, unsigned int n) {
-  return kw_dprintul_base(fd, n, "0123456789abcdef");
-}
 
 int kw_dprintf(int fd, const char *format, ...) {
   va_list ap;
