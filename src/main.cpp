@@ -1,6 +1,5 @@
 // The shell's entry point: start-up, the read-evaluate loop and shutdown.
 #include <fcntl.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <csignal>
@@ -20,15 +19,10 @@
 #include "builtins/pwd.h"
 #include "completion/completion.h"
 #include "data/data.h"
+#include "data/line.h"
 #include "data/signals.h"
 #include "env/env.h"
-#include "execution/execution.h"
-#include "format/format.h"
 #include "libkwx/printf/kw_printf.h"
-#include "parse/parse.h"
-#include "redirection/heredoc.h"
-#include "redirection/redirection.h"
-#include "syntax/syntax.h"
 #include "utils/input.h"
 
 namespace {
@@ -37,10 +31,6 @@ void kw_open_standard_descriptors();
 std::optional<t_command_line> kw_get_user_input();
 std::optional<t_command_line> kw_edited_line(const std::string &prompt);
 std::optional<std::string> kw_prompt();
-int kw_vorn(t_data &data, std::string_view line);
-void kw_drop_read_line(const t_data &data, std::string_view line);
-void kw_drop_documents(const t_data &data, std::string_view line, std::string line_clean);
-void kw_cmds_waiter(t_data &data);
 
 }  // namespace
 
@@ -127,69 +117,6 @@ std::optional<std::string> kw_prompt() {
     kw_eprintf("vorn: malloc failed\n");
     return std::string("$ ");
   }
-}
-
-// Runs the stages over one line, stopping at the first that refuses it; 1 when the shell must
-// stop. A failed allocation drops the line, not the shell.
-int kw_vorn(t_data &data, std::string_view line) {
-  kw_heredoc_new_line();
-  bool checked = false;
-  std::string line_clean;
-  try {
-    if (kw_syntax_verif(data, line) != 0) return 0;
-    // Only a line that passes has documents: the lines after a refused one are lines of their own.
-    checked = true;
-    line_clean = kw_formater(data, line);
-    if (line_clean.empty()) return 0;
-    if (kw_cmds_parser(data, line_clean) != 0) {
-      data.cmds.clear();
-      kw_throw_away_unread_documents(line_clean);
-      return 0;
-    }
-    if (kw_cmds_executor(data) == 1) return 1;
-    kw_cmds_waiter(data);
-    data.cmds.clear();
-  } catch (const std::bad_alloc &) {
-    kw_eprintf("vorn: malloc failed\n");
-    // Nothing of the dropped line may reach the next one; what it started is waited for.
-    kw_cmds_waiter(data);
-    data.cmds.clear();
-    if (checked) kw_drop_documents(data, line, std::move(line_clean));
-  }
-  return 0;
-}
-
-// A line that met a failed allocation while it was read: nothing of it runs, but when it passes
-// the check, its documents are read and thrown away.
-void kw_drop_read_line(const t_data &data, std::string_view line) {
-  kw_heredoc_new_line();
-  if (kw_syntax_passes(line)) kw_drop_documents(data, line, {});
-}
-
-// The documents of a dropped line that were not read yet are read and thrown away, so that none
-// of their lines is taken for a command. A line whose shaping was cut short is shaped again: the
-// same line and store give the same words, and the status is still the one it was shaped with.
-// When even that finds no memory, nothing better can be done.
-void kw_drop_documents(const t_data &data, std::string_view line, std::string line_clean) {
-  try {
-    if (line_clean.empty()) line_clean = kw_formater(data, line);
-    kw_throw_away_unread_documents(line_clean);
-  } catch (const std::bad_alloc &) {
-  }
-}
-
-// Waits for every started child in list order; each one's status overwrites the last.
-void kw_cmds_waiter(t_data &data) {
-  for (const t_cmd &cmd : data.cmds) {
-    if (cmd.own_cmd || cmd.pid <= 0) continue;
-    int status = 0;
-    if (waitpid(cmd.pid, &status, 0) == -1) continue;
-    if (WIFSIGNALED(status))
-      data.exit_code = WTERMSIG(status) == SIGKILL ? 131 : 130;
-    else
-      data.exit_code = WEXITSTATUS(status);
-  }
-  data.child_pid = 0;
 }
 
 }  // namespace

@@ -1,0 +1,13 @@
+// The stages of one line, from the line as read to the status of what it ran.
+#pragma once
+
+#include <string_view>
+
+struct t_data;
+
+// Runs the stages over one line, stopping at the first that refuses it; 1 when the shell must
+// stop. A failed allocation drops the line, not the shell.
+int kw_vorn(t_data &data, std::string_view line);
+// A line that met a failed allocation while it was read: nothing of it runs, but when it passes
+// the check, its documents are read and thrown away.
+void kw_drop_read_line(const t_data &data, std::string_view line);
