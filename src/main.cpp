@@ -1,65 +1,48 @@
-// The shell's entry point: start-up, the read-evaluate loop and shutdown.
+// The shell's entry point: what it was started to do, where its lines come from, the loop.
 #include <fcntl.h>
 #include <unistd.h>
 
 #include <csignal>
-#include <cstdio>
-#include <cstdlib>
-#include <memory>
 #include <new>
 #include <optional>
-#include <string>
-#include <string_view>
-#include <utility>
-// clang-format off: Readline's headers use FILE without including <cstdio>.
-#include <readline/history.h>
-#include <readline/readline.h>
-// clang-format on
 
-#include "builtins/pwd.h"
-#include "completion/completion.h"
 #include "data/data.h"
 #include "data/line.h"
 #include "data/signals.h"
 #include "env/env.h"
-#include "libkwx/printf/kw_printf.h"
-#include "utils/input.h"
+#include "input/invocation.h"
+#include "input/source.h"
 
 namespace {
 
 void kw_open_standard_descriptors();
-std::optional<t_command_line> kw_get_user_input();
-std::optional<t_command_line> kw_edited_line(const std::string &prompt);
-std::optional<std::string> kw_prompt();
+void kw_take_signals(const t_invocation &invocation);
 
 }  // namespace
 
-int main() {
+int main(int argc, char **argv) {
   kw_open_standard_descriptors();
-  std::signal(SIGINT, kw_ctrlc);
-  std::signal(SIGQUIT, kw_quit);
-  // A reader that went away must not end the shell.
-  std::signal(SIGPIPE, SIG_IGN);
-  // Nor may a limit on file size: a write past it fails and is reported instead.
-  std::signal(SIGXFSZ, SIG_IGN);
+  const t_invocation invocation = kw_read_invocation(argc, argv);
+  if (invocation.mode == t_mode::finished) return invocation.status;
+  kw_take_signals(invocation);
   t_data &data = kw_get_data();
   data.exit_code = 0;
   data.child_pid = 0;
   try {
     data.env = init_env(environ);
-    kw_input_setup();
-    if (kw_input_uses_editor()) kw_completion_setup();
+    if (const int status = kw_input_setup(invocation); status != 0) return status;
   } catch (const std::bad_alloc &) {
     return 1;
   }
-  while (const std::optional<t_command_line> line = kw_get_user_input()) {
+  t_line_source &input = kw_input();
+  while (const std::optional<t_command_line> line = input.command_line()) {
     if (line->dropped)
       kw_drop_read_line(data, line->text);
     else if (kw_vorn(data, line->text) == 1)
       break;
   }
   // Whatever reads standard input after the shell starts where the shell stopped.
-  kw_input_give_back();
+  input.give_back();
   data.cmds.clear();
   data.env.clear();
   return data.exit_code;
@@ -75,48 +58,19 @@ void kw_open_standard_descriptors() {
     if (fcntl(fd, F_GETFD) == -1) open("/dev/null", O_RDWR);
 }
 
-// Shows the prompt and reads one line; none when the loop must end. Off a terminal the line
-// editor is never started: a script's bytes are data, and there is nobody to recall a history.
-std::optional<t_command_line> kw_get_user_input() {
-  const std::optional<std::string> prompt = kw_prompt();
-  if (!prompt) return std::nullopt;
-  std::optional<t_command_line> line =
-      kw_input_uses_editor() ? kw_edited_line(*prompt) : kw_input_command_line(*prompt);
-  if (!line) kw_printf("exit\n");
-  return line;
-}
-
-// A line that meets a failed allocation is dropped, and held once more for its documents; one
-// that cannot be held at all is forgotten, and the next one read.
-std::optional<t_command_line> kw_edited_line(const std::string &prompt) {
-  while (true) {
-    const std::unique_ptr<char, decltype(&std::free)> line(readline(prompt.c_str()), &std::free);
-    if (!line) return std::nullopt;
-    // Only the history in memory: no file is read or written.
-    if (*line != '\0') add_history(line.get());
-    try {
-      return t_command_line{line.get()};
-    } catch (const std::bad_alloc &) {
-      kw_eprintf("vorn: malloc failed\n");
-    }
-    try {
-      return t_command_line{line.get(), true};
-    } catch (const std::bad_alloc &) {
-    }
+// Ctrl-C and Ctrl-\ are a person's keys at a prompt. In command mode they end the shell as they
+// end the program it runs, or do whatever the shell's parent made of them.
+void kw_take_signals(const t_invocation &invocation) {
+  if (invocation.mode == t_mode::person) {
+    std::signal(SIGINT, kw_ctrlc);
+    std::signal(SIGQUIT, kw_quit);
   }
-}
-
-// The current directory followed by "$ "; none after get_pwd failed. Without the memory for it
-// the line is read after a bare "$ ", which needs none: a passing shortage must not end the shell.
-std::optional<std::string> kw_prompt() {
-  try {
-    std::optional<std::string> pwd = get_pwd(2);
-    if (!pwd) return std::nullopt;
-    return *pwd + "$ ";
-  } catch (const std::bad_alloc &) {
-    kw_eprintf("vorn: malloc failed\n");
-    return std::string("$ ");
-  }
+  // A reader that went away must not end the shell.
+  std::signal(SIGPIPE, SIG_IGN);
+  // Nor may a limit on file size: a write past it fails and is reported instead.
+  std::signal(SIGXFSZ, SIG_IGN);
+  // An ignored SIGCHLD, inherited from the parent, would lose the status of every child.
+  std::signal(SIGCHLD, SIG_DFL);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 
 #include "builtins/builtins.h"
 #include "builtins/space.h"
+#include "input/source.h"
 #include "utils/output.h"
 
 namespace {
@@ -16,6 +17,7 @@ struct t_number {
 
 t_number read_number(std::string_view word);
 int error(int err, std::string_view reason, std::optional<std::string_view> problem);
+void kw_say_exit();
 
 constexpr std::string_view kNotNumeric = "numeric argument required";
 
@@ -23,14 +25,14 @@ constexpr std::string_view kNotNumeric = "numeric argument required";
 
 int kw_exit(std::span<const std::string> args) {
   if (args.empty()) {
-    kw_write_all(1, "exit\n");
+    kw_say_exit();
     return 0;
   }
   t_number number = read_number(args[0]);
   if (number.check == 1) return error(1, kNotNumeric, args[0]);
   if (args.size() > 1) return error(1, "too many arguments", std::nullopt);
   if (number.check == 2) return error(2, kNotNumeric, args[0]);
-  kw_write_all(1, "exit\n");
+  kw_say_exit();
   return static_cast<int>((number.value % 256 + 256) % 256);
 }
 
@@ -58,6 +60,11 @@ t_number read_number(std::string_view word) {
   if (at < word.size()) return {1, 0};
   if (signed_word && at == first_digit) return {1, 0};
   return {0, negative ? -magnitude : magnitude};
+}
+
+// A person is told the shell ends; a command string's caller sees only the program's output.
+void kw_say_exit() {
+  if (kw_input_prompts()) kw_write_all(1, "exit\n");
 }
 
 // The message has no newline: what the terminal shows next follows on the same line.

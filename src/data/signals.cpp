@@ -14,7 +14,7 @@
 #include "libkwx/libkw/libkw.h"
 #include "libkwx/printf/kw_printf.h"
 #include "redirection/heredoc.h"
-#include "utils/input.h"
+#include "input/source.h"
 
 namespace {
 

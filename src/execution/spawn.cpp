@@ -11,7 +11,7 @@
 #include "data/data.h"
 #include "env/env.h"
 #include "libkwx/printf/kw_printf.h"
-#include "utils/input.h"
+#include "input/source.h"
 
 namespace {
 
@@ -29,7 +29,7 @@ int kw_executor(t_data &data, t_cmd &cmd) {
   const std::vector<char *> argv = kw_to_argv(cmd.args);
   char *const *const envp = data.env.environment();
   // The program reads standard input from just after the line that started it.
-  kw_input_give_back();
+  kw_input().give_back();
   cmd.pid =
       kw_start(cmd.fd_in.used(), cmd.fd_out.used(), cmd.executable->c_str(), argv.data(), envp);
   return cmd.pid == -1 ? errno : 0;
@@ -67,8 +67,8 @@ void kw_child(int in, int out, const char *path, char *const argv[], char *const
   // A standard descriptor already in place costs no call.
   if (in != 0) dup2(in, 0);
   if (out != 1) dup2(out, 1);
-  signal(SIGINT, SIG_DFL);
-  signal(SIGQUIT, SIG_DFL);
+  // The handlers of Ctrl-C and Ctrl-\ go with execve; what the shell inherited, ignored or not,
+  // is the program's too.
   signal(SIGPIPE, SIG_DFL);
   signal(SIGXFSZ, SIG_DFL);
   sigprocmask(SIG_SETMASK, mask, nullptr);

@@ -12,22 +12,25 @@
 #include <utility>
 
 #include "env/env_fill.h"
+#include "input/source.h"
 #include "libkwx/printf/kw_printf.h"
-#include "utils/input.h"
 #include "utils/output.h"
 
 namespace {
 
 t_line_documents &line_documents();
 
-// Holds a duplicate of standard input in the here-document descriptor while a document is
-// read, so that Ctrl-C can close it without closing standard input. However the reading ends,
-// returned or thrown out of, the document has been taken to its end unless Ctrl-C ended it.
-// Without a descriptor to spare, the document is read from standard input itself, so that it
-// can still be thrown away; Ctrl-C then cannot end it.
+// Reads a document from where the line came from. A person's is read through a duplicate of
+// standard input held in the here-document descriptor, so that Ctrl-C can close it without
+// closing standard input. However the reading ends, returned or thrown out of, the document has
+// been taken to its end unless Ctrl-C ended it. Without a descriptor to spare, the document is
+// read from standard input itself, so that it can still be thrown away; Ctrl-C then cannot end
+// it.
 class t_heredoc_reading {
  public:
-  t_heredoc_reading() : duplicated_(fcntl(0, F_DUPFD_CLOEXEC, 0)) {
+  t_heredoc_reading()
+      : input_(kw_input().documents()),
+        duplicated_(input_.from_person ? fcntl(0, F_DUPFD_CLOEXEC, 0) : -1) {
     *kw_get_heredoc() = duplicated_;
   }
   t_heredoc_reading(const t_heredoc_reading &) = delete;
@@ -43,15 +46,20 @@ class t_heredoc_reading {
     if (fd != -1) close(fd);
     ++line_documents().taken;
   }
-  // False when no descriptor was to be had: the document cannot be kept.
-  bool duplicated() const { return duplicated_ != -1; }
-  bool interrupted() const { return duplicated() && *kw_get_heredoc() == -1; }
-  const volatile sig_atomic_t *descriptor() const {
-    static const volatile sig_atomic_t standard_input = 0;
-    return duplicated() ? kw_get_heredoc() : &standard_input;
+  // False when no descriptor was to be had for a person's document: it cannot be kept.
+  bool readable() const { return !input_.from_person || duplicated_ != -1; }
+  bool interrupted() const { return duplicated_ != -1 && *kw_get_heredoc() == -1; }
+  t_input_reader &reader() const { return input_.reader; }
+  t_line_request request() const {
+    return {input_.ends, duplicated_ != -1 ? kw_get_heredoc() : input_.descriptor, nullptr};
+  }
+  // One write a line: a long document is shown as many prompts.
+  void prompt_line() const {
+    if (input_.from_person) kw_write_all(1, "> ");
   }
 
  private:
+  const t_document_input input_;
   const int duplicated_;
 };
 
@@ -84,8 +92,6 @@ bool kw_read_body(const t_data &data, const std::string &stop, const t_heredoc_r
                   t_document_file &file);
 bool kw_throw_away_body(const std::string &stop, std::optional<std::string_view> partial,
                         const t_heredoc_reading &reading);
-t_line_request kw_document_request(const t_heredoc_reading &reading);
-void kw_prompt_line();
 
 }  // namespace
 
@@ -96,7 +102,7 @@ volatile sig_atomic_t *kw_get_heredoc() {
 
 int kw_heredoc(const t_data &data, const std::string &stop) {
   const t_heredoc_reading reading;
-  if (!reading.duplicated()) {
+  if (!reading.readable()) {
     kw_eprintf("vorn: dup: %s\n", std::strerror(errno));
     kw_throw_away_body(stop, std::nullopt, reading);
     return kHeredocLost;
@@ -136,11 +142,11 @@ bool kw_read_body(const t_data &data, const std::string &stop, const t_heredoc_r
                   t_document_file &file) {
   std::string line;
   while (true) {
-    kw_prompt_line();
+    reading.prompt_line();
     line.clear();
     t_read got;
     try {
-      got = kw_standard_input().read_line(line, kw_document_request(reading));
+      got = reading.reader().read_line(line, reading.request());
     } catch (const std::bad_alloc &) {
       kw_throw_away_body(stop, line, reading);
       throw;
@@ -162,27 +168,15 @@ bool kw_read_body(const t_data &data, const std::string &stop, const t_heredoc_r
 // start of a line whose reading was cut short. False after a Ctrl-C.
 bool kw_throw_away_body(const std::string &stop, std::optional<std::string_view> partial,
                         const t_heredoc_reading &reading) {
-  t_input_reader &input = kw_standard_input();
+  t_input_reader &input = reading.reader();
   bool matched = false;
   t_read got = t_read::line;
-  if (partial) got = input.skip_line(*partial, stop, matched, kw_document_request(reading));
+  if (partial) got = input.skip_line(*partial, stop, matched, reading.request());
   while (got == t_read::line && !matched) {
-    kw_prompt_line();
-    got = input.skip_line("", stop, matched, kw_document_request(reading));
+    reading.prompt_line();
+    got = input.skip_line("", stop, matched, reading.request());
   }
   return got != t_read::interrupted;
-}
-
-// Read through the here-document descriptor, which Ctrl-C takes away. At a terminal a "\r"
-// ends a line too: lines typed ahead while the line editor had the terminal arrive with it.
-t_line_request kw_document_request(const t_heredoc_reading &reading) {
-  return {kw_input_uses_editor() ? t_line_ends::newline_or_return : t_line_ends::newline,
-          reading.descriptor(), nullptr};
-}
-
-// One write a line: a long document is shown as many prompts.
-void kw_prompt_line() {
-  kw_write_all(1, "> ");
 }
 
 void t_document_file::add_line(std::string_view line) {

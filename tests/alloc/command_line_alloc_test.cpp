@@ -10,7 +10,7 @@
 #include <string>
 
 #include "fail_alloc.h"
-#include "utils/input.h"
+#include "input/source.h"
 
 namespace {
 
@@ -42,14 +42,19 @@ int read_two_lines(unsigned long n, int input, int err) {
   dup2(input, 0);
   dup2(err, 2);
   dup2(open("/dev/null", O_WRONLY), 1);
-  kw_input_setup();
+  const volatile sig_atomic_t standard_input = 0;
+  const t_line_request request{t_line_ends::newline_or_return, &standard_input, nullptr};
+  t_input_reader &reader = kw_standard_input();
+  t_command_line first;
+  t_command_line second;
   fail_alloc_from_here(n);
-  const std::optional<t_command_line> first = kw_input_command_line("$ ");
+  const t_read first_got = kw_read_command_line(reader, request, first);
   fail_alloc_from_here(0);
-  const std::optional<t_command_line> second = kw_input_command_line("$ ");
-  if (!first || first->text != kLongLine) return kFirstLineLost;
-  if (!second || second->text != "echo next" || second->dropped) return kSecondLineWrong;
-  return first->dropped ? kDroppedAndHeld : kNothingFailed;
+  const t_read second_got = kw_read_command_line(reader, request, second);
+  if (first_got != t_read::line || first.text != kLongLine) return kFirstLineLost;
+  if (second_got != t_read::line || second.text != "echo next" || second.dropped)
+    return kSecondLineWrong;
+  return first.dropped ? kDroppedAndHeld : kNothingFailed;
 }
 
 TEST(CommandLineAllocation, ALineWhoseReadingFailsIsDroppedButHeldWhole) {

@@ -10,7 +10,7 @@
 #include "fuzz_support.h"
 #include "redirection/heredoc.h"
 #include "sandbox_rules.h"
-#include "utils/input.h"
+#include "input/source.h"
 
 namespace {
 
@@ -42,7 +42,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t siz
 
   const int document = kw_heredoc(data, stop);
   // The reader keeps what it read past the document: it goes back before the input is replaced.
-  kw_input_give_back();
+  kw_input().give_back();
   fuzz::check(document > 2, "a document read to its end or its delimiter is kept");
   fuzz::check(*kw_get_heredoc() == -1, "no document is being read afterwards");
   fuzz::check(read_document(document) == expected_document(input, stop, data),

@@ -1,4 +1,4 @@
-#include "utils/input.h"
+#include "input/source.h"
 
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -327,16 +327,17 @@ TEST(InputCommandLine, ALineThatCannotBeHeldIsDropped) {
   const int status = run_in_child([&source] {
     dup2(source.fd(), 0);
     kw_input_setup();
+    const std::string prompt = std::filesystem::current_path().string() + "$ ";
     std::optional<t_command_line> line;
     std::string err;
     const std::string out = capture(1, [&] {
       err = capture(2, [&] {
         cap_address_space(size_t{16} << 20);
-        line = kw_input_command_line("$ ");
+        line = kw_input().command_line();
       });
     });
     if (!line || line->text != "echo next" || line->dropped) _exit(3);
-    if (out != "$ echo next\n") _exit(4);
+    if (out != prompt + "echo next\n") _exit(4);
     if (err != "vorn: malloc failed\n") _exit(5);
   });
   EXPECT_EQ(status, 0);

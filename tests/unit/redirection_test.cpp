@@ -20,7 +20,7 @@
 #include "libkwx_capture.h"
 #include "redirection/heredoc.h"
 #include "test_files.h"
-#include "utils/input.h"
+#include "input/source.h"
 
 namespace {
 
@@ -220,7 +220,7 @@ class t_typed_input {
   t_typed_input &operator=(const t_typed_input &) = delete;
   ~t_typed_input() {
     // What the reader of standard input holds belongs to this input.
-    kw_input_give_back();
+    kw_input().give_back();
     dup2(saved_, 0);
     close(saved_);
   }
@@ -352,7 +352,7 @@ TEST_F(Heredoc, WithNoDescriptorToSpareTheDocumentIsReadAndThrownAway) {
   EXPECT_EQ(prompts, "> > ");
   EXPECT_EQ(error, "vorn: dup: Too many open files\n");
   EXPECT_EQ(*kw_get_heredoc(), -1);
-  kw_input_give_back();
+  kw_input().give_back();
   EXPECT_EQ(read_all(0), "next\n");
 }
 
@@ -368,7 +368,7 @@ TEST_F(Heredoc, ADocumentThatCannotBeKeptIsReadAndThrownAway) {
   EXPECT_EQ(fd, kHeredocLost);
   EXPECT_EQ(prompts, "> > > ");
   EXPECT_EQ(*kw_get_heredoc(), -1);
-  kw_input_give_back();
+  kw_input().give_back();
   EXPECT_EQ(read_all(0), "next\n");
 }
 
@@ -389,7 +389,7 @@ TEST_F(Heredoc, AFailedAllocationStillReadsTheRestOfTheDocument) {
     });
     if (!failed) _exit(3);
     if (prompts != "> > > > ") _exit(4);
-    kw_input_give_back();
+    kw_input().give_back();
     if (read_all(0) != "next\n") _exit(5);
   });
   EXPECT_EQ(status, 0);
@@ -401,7 +401,7 @@ TEST_F(Heredoc, ThrownAwayDocumentEndsAtItsDelimiter) {
   const std::string prompts = capture(1, [&] { read = kw_heredoc_thrown_away("EOF"); });
   EXPECT_TRUE(read);
   EXPECT_EQ(prompts, "> > ");
-  kw_input_give_back();
+  kw_input().give_back();
   EXPECT_EQ(read_all(0), "next\n");
 }
 
@@ -434,7 +434,7 @@ TEST_F(Heredoc, ADroppedLineThrowsAwayTheDocumentsItHasNotRead) {
     });
     EXPECT_EQ(prompts, c.prompts);
     EXPECT_EQ(kw_line_documents().taken, 3u);
-    kw_input_give_back();
+    kw_input().give_back();
     EXPECT_EQ(read_all(0), c.left);
   }
 }

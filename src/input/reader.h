@@ -1,7 +1,7 @@
-// The shell's own reader of its standard input: command lines when it is not a terminal (the
-// line editor is then never started), here-document bodies everywhere. It never takes from the
-// input a byte the shell does not use, so a program started from a script reads exactly what
-// follows its own line.
+// The shell's reader of lines: of its standard input (command lines off a terminal, documents
+// everywhere), of a script file and of a command string. It never takes from the input a byte
+// the shell does not use, so a program started from a script reads exactly what follows its own
+// line.
 #pragma once
 
 #include <sys/types.h>
@@ -12,34 +12,6 @@
 #include <optional>
 #include <string>
 #include <string_view>
-
-// Decides, once at start-up, whether lines come from the line editor (standard input is a
-// terminal) or from this reader, and makes the reader; throws std::bad_alloc when it cannot.
-void kw_input_setup();
-// Whether the line editor reads the command lines; safe in a signal handler.
-bool kw_input_uses_editor();
-// A command line as read. One that met a failed allocation while it was read is dropped:
-// nothing of it runs, but it is held once more so that its here-documents can still be thrown
-// away.
-struct t_command_line {
-  std::string text;
-  bool dropped = false;
-};
-// Off a terminal: reads a line and shows the prompt and the line in one write; the line comes
-// without its end and without 0 bytes. None at end of input, after showing the prompt. A line
-// whose reading meets a failed allocation is dropped with "vorn: malloc failed\n"; one that
-// cannot be held at all is read to its end and the next line read.
-std::optional<t_command_line> kw_input_command_line(std::string_view prompt);
-// The signal handlers' prompt branch off a terminal: Ctrl-C or Ctrl-\ drops the part of the line
-// read so far. Safe in a signal handler; does nothing unless a command line is being read.
-void kw_input_interrupt(int num);
-// Puts standard input just after the last line the shell used. Called before a program is
-// started and when the shell ends: whatever reads standard input next finds its bytes there.
-void kw_input_give_back();
-
-class t_input_reader;
-// The reader of standard input, shared by command lines and here-documents.
-t_input_reader &kw_standard_input();
 
 // Where a line ends: a "\r" ends one too where the line editor would take it for Enter.
 enum class t_line_ends { newline, newline_or_return };
@@ -62,6 +34,8 @@ struct t_line_request {
 class t_input_reader {
  public:
   explicit t_input_reader(int fd);
+  // Lines of text held in memory, which must outlive the reader: a command string.
+  explicit t_input_reader(std::string_view text);
   t_input_reader(const t_input_reader &) = delete;
   t_input_reader &operator=(const t_input_reader &) = delete;
   ~t_input_reader();
@@ -80,7 +54,7 @@ class t_input_reader {
   std::optional<unsigned char> take_byte();
 
  private:
-  enum class t_kind { unknown, seekable, pipe, socket, terminal, device };
+  enum class t_kind { unknown, seekable, pipe, socket, terminal, device, text };
 
   template <typename Take>
   t_read scan_line(const t_line_request &request, Take take);
@@ -101,6 +75,8 @@ class t_input_reader {
   // The private pipe a pipe's bytes are copied into by tee; made at the first need.
   int copy_[2] = {-1, -1};
   std::unique_ptr<char[]> block_;
+  // What the lines are cut from: the block, or the text.
+  const char *bytes_;
   std::size_t used_ = 0;  // bytes of the block handed out
   std::size_t end_ = 0;   // bytes in the block
 };

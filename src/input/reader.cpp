@@ -1,4 +1,4 @@
-#include "utils/input.h"
+#include "input/reader.h"
 
 #include <fcntl.h>
 #include <poll.h>
@@ -8,88 +8,20 @@
 
 #include <algorithm>
 #include <cerrno>
-#include <cstdio>
-#include <new>
-// clang-format off: Readline's header uses FILE without including <cstdio>.
-#include <readline/readline.h>
-// clang-format on
-
-#include "libkwx/printf/kw_printf.h"
-#include "utils/output.h"
 
 namespace {
 
-volatile sig_atomic_t &editor_in_use();
-volatile sig_atomic_t &reading_command();
-volatile sig_atomic_t &dropped_by();
-const volatile sig_atomic_t *standard_descriptor();
-int read_typed_ahead_first(FILE *stream);
-t_read kw_read_command_line(t_command_line &line);
-void kw_echo(std::string_view prompt, std::string_view line);
 bool still_wanted(const t_line_request &request);
 bool kw_wait_for_input(const t_line_request &request);
 ssize_t read_retrying(int fd, char *bytes, std::size_t count);
 
-// Marks the time a command line is read: only then do Ctrl-C and Ctrl-\ drop what was read.
-class t_command_reading {
- public:
-  t_command_reading() {
-    dropped_by() = 0;
-    reading_command() = 1;
-  }
-  t_command_reading(const t_command_reading &) = delete;
-  t_command_reading &operator=(const t_command_reading &) = delete;
-  ~t_command_reading() { reading_command() = 0; }
-};
-
 }  // namespace
 
-void kw_input_setup() {
-  // Made at start-up, where a failed allocation ends the shell.
-  kw_standard_input();
-  editor_in_use() = isatty(0) == 1 ? 1 : 0;
-  // Lines typed ahead that a here-document read took in with its own go to the editor first.
-  if (editor_in_use()) rl_getc_function = read_typed_ahead_first;
-}
+t_input_reader::t_input_reader(int fd)
+    : fd_(fd), block_(new char[kLargestBlock]), bytes_(block_.get()) {}
 
-bool kw_input_uses_editor() {
-  return editor_in_use() != 0;
-}
-
-std::optional<t_command_line> kw_input_command_line(std::string_view prompt) {
-  const t_command_reading reading;
-  t_command_line line;
-  t_read got;
-  while ((got = kw_read_command_line(line)) == t_read::interrupted) {
-    // Ctrl-C leaves what was read on its own line with a fresh prompt after it, as the editor
-    // showed it; Ctrl-\ drops it without a word.
-    if (dropped_by() == SIGINT) kw_echo(prompt, line.text);
-    line.text.clear();
-    line.dropped = false;
-    dropped_by() = 0;
-  }
-  if (got == t_read::end && line.text.empty() && !line.dropped) {
-    kw_write_all(1, prompt);
-    return std::nullopt;
-  }
-  kw_echo(prompt, line.text);
-  return line;
-}
-
-void kw_input_interrupt(int num) {
-  if (reading_command()) dropped_by() = num;
-}
-
-void kw_input_give_back() {
-  kw_standard_input().give_back();
-}
-
-t_input_reader &kw_standard_input() {
-  static t_input_reader input(0);
-  return input;
-}
-
-t_input_reader::t_input_reader(int fd) : fd_(fd), block_(new char[kLargestBlock]) {}
+t_input_reader::t_input_reader(std::string_view text)
+    : fd_(-1), kind_(t_kind::text), bytes_(text.data()), end_(text.size()) {}
 
 t_input_reader::~t_input_reader() {
   for (int end : copy_)
@@ -125,8 +57,9 @@ t_read t_input_reader::skip_line(std::string_view kept_part, std::string_view te
 }
 
 void t_input_reader::give_back() {
-  // What a terminal or a device gave cannot go back: it stays here for the next line.
-  if (kind_ == t_kind::terminal || kind_ == t_kind::device) return;
+  // What a terminal or a device gave cannot go back: it stays here for the next line. A text
+  // is no input anybody else reads.
+  if (kind_ == t_kind::terminal || kind_ == t_kind::device || kind_ == t_kind::text) return;
   consume_used();
   // Whatever reads the descriptor next may move on from here: the next line starts with a
   // small block, so a script that starts many programs reads little twice.
@@ -135,7 +68,7 @@ void t_input_reader::give_back() {
 
 std::optional<unsigned char> t_input_reader::take_byte() {
   if (used_ == end_) return std::nullopt;
-  return static_cast<unsigned char>(block_[used_++]);
+  return static_cast<unsigned char>(bytes_[used_++]);
 }
 
 // Hands each piece of the line to take, then moves past it: a take that throws leaves the
@@ -143,15 +76,15 @@ std::optional<unsigned char> t_input_reader::take_byte() {
 template <typename Take>
 t_read t_input_reader::scan_line(const t_line_request &request, Take take) {
   while (true) {
-    const char *const begin = block_.get() + used_;
-    const char *const end = block_.get() + end_;
+    const char *const begin = bytes_ + used_;
+    const char *const end = bytes_ + end_;
     const char *const line_end =
         request.ends == t_line_ends::newline
             ? std::find(begin, end, '\n')
             : std::find_if(begin, end, [](char c) { return c == '\n' || c == '\r'; });
     take(std::string_view(begin, static_cast<std::size_t>(line_end - begin)));
     if (line_end != end) {
-      used_ = static_cast<std::size_t>(line_end - block_.get()) + 1;
+      used_ = static_cast<std::size_t>(line_end - bytes_) + 1;
       return t_read::line;
     }
     used_ = end_;
@@ -162,6 +95,7 @@ t_read t_input_reader::scan_line(const t_line_request &request, Take take) {
 
 // Gives the block new bytes (t_read::line), or tells why there are none.
 t_read t_input_reader::fill(const t_line_request &request) {
+  if (kind_ == t_kind::text) return t_read::end;
   consume_used();
   if (kind_ == t_kind::unknown) kind_ = kind_of_descriptor();
   while (true) {
@@ -253,66 +187,6 @@ t_input_reader::t_kind t_input_reader::kind_of_descriptor() const {
 }
 
 namespace {
-
-// Set once at start-up; read by the signal handlers.
-volatile sig_atomic_t &editor_in_use() {
-  static volatile sig_atomic_t in_use = 0;
-  return in_use;
-}
-
-volatile sig_atomic_t &reading_command() {
-  static volatile sig_atomic_t reading = 0;
-  return reading;
-}
-
-// The signal that dropped the command line being read; 0 when none did.
-volatile sig_atomic_t &dropped_by() {
-  static volatile sig_atomic_t num = 0;
-  return num;
-}
-
-const volatile sig_atomic_t *standard_descriptor() {
-  static const volatile sig_atomic_t fd = 0;
-  return &fd;
-}
-
-int read_typed_ahead_first(FILE *stream) {
-  if (const std::optional<unsigned char> byte = kw_standard_input().take_byte()) return *byte;
-  return rl_getc(stream);
-}
-
-// Reads the next command line into line. After a failed allocation the line is dropped, and
-// its reading goes on where the failure left it (nothing of the line was lost): the documents
-// of a dropped line are still thrown away. A line that cannot be held even then is passed over
-// to its end and forgotten, as if interrupted.
-t_read kw_read_command_line(t_command_line &line) {
-  const t_line_request request{t_line_ends::newline_or_return, standard_descriptor(),
-                               &dropped_by()};
-  t_input_reader &input = kw_standard_input();
-  try {
-    return input.read_line(line.text, request);
-  } catch (const std::bad_alloc &) {
-    kw_eprintf("vorn: malloc failed\n");
-  }
-  line.dropped = true;
-  try {
-    return input.read_line(line.text, request);
-  } catch (const std::bad_alloc &) {
-    bool matched = false;
-    input.skip_line("", "", matched, request);
-    std::string().swap(line.text);
-    return t_read::interrupted;
-  }
-}
-
-// The prompt, the line and "\n" in one write: what the editor shows for a line that fits.
-void kw_echo(std::string_view prompt, std::string_view line) {
-  char newline = '\n';
-  iovec pieces[] = {{const_cast<char *>(prompt.data()), prompt.size()},
-                    {const_cast<char *>(line.data()), line.size()},
-                    {&newline, 1}};
-  kw_write_all(1, pieces);
-}
 
 bool still_wanted(const t_line_request &request) {
   return *request.fd != -1 && (request.dropped == nullptr || *request.dropped == 0);

@@ -1,0 +1,63 @@
+// Command mode: the lines of a command string or a script file, with no prompt, no echo and no
+// history. Here-document bodies come from the same lines; standard input is left to the programs.
+#include <unistd.h>
+
+#include <csignal>
+#include <utility>
+
+#include "input/sources.h"
+
+namespace {
+
+class t_command_source final : public t_line_source {
+ public:
+  explicit t_command_source(std::string_view text) : reader_(text), descriptor_(kNoDescriptor) {}
+  // A script's first line is skipped when it names the program to run it with.
+  explicit t_command_source(int fd) : reader_(fd), descriptor_(fd), skip_interpreter_(true) {}
+  t_command_source(const t_command_source &) = delete;
+  t_command_source &operator=(const t_command_source &) = delete;
+  ~t_command_source() override {
+    if (descriptor_ != kNoDescriptor) close(descriptor_);
+  }
+
+  std::optional<t_command_line> command_line() override;
+  t_document_input documents() override {
+    return {reader_, t_line_ends::newline, &descriptor_, false};
+  }
+  // The shell never reads its standard input here: there is nothing to give back.
+  void give_back() override {}
+
+ private:
+  // A text is read from no descriptor; any value but -1, which means taken away, says so.
+  static constexpr int kNoDescriptor = -2;
+  t_input_reader reader_;
+  const volatile sig_atomic_t descriptor_;
+  bool skip_interpreter_ = false;
+};
+
+}  // namespace
+
+std::unique_ptr<t_line_source> kw_string_source(std::string_view text) {
+  return std::make_unique<t_command_source>(text);
+}
+
+std::unique_ptr<t_line_source> kw_script_source(int fd) {
+  return std::make_unique<t_command_source>(fd);
+}
+
+namespace {
+
+std::optional<t_command_line> t_command_source::command_line() {
+  const t_line_request request{t_line_ends::newline_or_return, &descriptor_, nullptr};
+  while (true) {
+    t_command_line line;
+    const t_read got = kw_read_command_line(reader_, request, line);
+    // Only a line that could not be held at all is interrupted: the next one is read.
+    if (got == t_read::interrupted) continue;
+    if (got == t_read::end && line.text.empty() && !line.dropped) return std::nullopt;
+    if (std::exchange(skip_interpreter_, false) && line.text.starts_with("#!")) continue;
+    return line;
+  }
+}
+
+}  // namespace

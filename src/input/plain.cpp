@@ -1,0 +1,84 @@
+// Standard input off a terminal: command lines read by the plain reader, each echoed after its
+// prompt as the line editor would show it.
+#include <sys/uio.h>
+
+#include <csignal>
+#include <string_view>
+
+#include "input/sources.h"
+#include "utils/output.h"
+
+namespace {
+
+volatile sig_atomic_t reading_command = 0;
+// The signal that dropped the command line being read; 0 when none did.
+volatile sig_atomic_t dropped_by = 0;
+const volatile sig_atomic_t standard_descriptor = 0;
+
+// Marks the time a command line is read: only then do Ctrl-C and Ctrl-\ drop what was read.
+class t_command_reading {
+ public:
+  t_command_reading() {
+    dropped_by = 0;
+    reading_command = 1;
+  }
+  t_command_reading(const t_command_reading &) = delete;
+  t_command_reading &operator=(const t_command_reading &) = delete;
+  ~t_command_reading() { reading_command = 0; }
+};
+
+void kw_echo(std::string_view prompt, std::string_view line);
+
+class t_plain_source final : public t_person_source {
+ public:
+  t_plain_source() : t_person_source(t_line_ends::newline) {}
+
+ private:
+  std::optional<t_command_line> read_after(const std::string &prompt) override;
+};
+
+}  // namespace
+
+std::unique_ptr<t_line_source> kw_plain_source() {
+  return std::make_unique<t_plain_source>();
+}
+
+void kw_input_interrupt(int num) {
+  if (reading_command) dropped_by = num;
+}
+
+namespace {
+
+// Shows the prompt and the line in one write once the line is read; at end of input, only the
+// prompt.
+std::optional<t_command_line> t_plain_source::read_after(const std::string &prompt) {
+  const t_command_reading reading;
+  const t_line_request request{t_line_ends::newline_or_return, &standard_descriptor, &dropped_by};
+  t_command_line line;
+  t_read got;
+  while ((got = kw_read_command_line(kw_standard_input(), request, line)) == t_read::interrupted) {
+    // Ctrl-C leaves what was read on its own line with a fresh prompt after it, as the editor
+    // showed it; Ctrl-\ drops it without a word.
+    if (dropped_by == SIGINT) kw_echo(prompt, line.text);
+    line.text.clear();
+    line.dropped = false;
+    dropped_by = 0;
+  }
+  if (got == t_read::end && line.text.empty() && !line.dropped) {
+    kw_write_all(1, prompt);
+    return std::nullopt;
+  }
+  kw_echo(prompt, line.text);
+  return line;
+}
+
+// The prompt, the line and "\n" in one write: what the editor shows for a line that fits.
+void kw_echo(std::string_view prompt, std::string_view line) {
+  char newline = '\n';
+  iovec pieces[] = {{const_cast<char *>(prompt.data()), prompt.size()},
+                    {const_cast<char *>(line.data()), line.size()},
+                    {&newline, 1}};
+  kw_write_all(1, pieces);
+}
+
+}  // namespace

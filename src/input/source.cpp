@@ -1,0 +1,154 @@
+#include "input/source.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
+#include <new>
+#include <string>
+
+#include "builtins/pwd.h"
+#include "input/invocation.h"
+#include "input/sources.h"
+#include "libkwx/printf/kw_printf.h"
+#include "utils/output.h"
+
+namespace {
+
+std::unique_ptr<t_line_source> &source();
+// Set once at start-up; read by the signal handlers.
+volatile sig_atomic_t prompts = 1;
+volatile sig_atomic_t editor_in_use = 0;
+
+std::optional<std::string> kw_prompt();
+std::unique_ptr<t_line_source> kw_person_source();
+int kw_open_script(std::string_view name);
+
+}  // namespace
+
+int kw_input_setup(const t_invocation &invocation) {
+  // Made at start-up, where a failed allocation ends the shell.
+  kw_standard_input();
+  switch (invocation.mode) {
+    case t_mode::command_string:
+      source() = kw_string_source(invocation.text);
+      break;
+    case t_mode::script_file: {
+      const int fd = kw_open_script(invocation.text);
+      if (fd < 0) return -fd;
+      source() = kw_script_source(fd);
+      break;
+    }
+    default:
+      source() = kw_person_source();
+      return 0;
+  }
+  prompts = 0;
+  return 0;
+}
+
+void kw_input_setup() {
+  // Only a script file can fail to be had.
+  static_cast<void>(kw_input_setup(t_invocation{}));
+}
+
+t_line_source &kw_input() {
+  if (!source()) kw_input_setup();
+  return *source();
+}
+
+bool kw_input_prompts() {
+  return prompts != 0;
+}
+
+bool kw_input_uses_editor() {
+  return editor_in_use != 0;
+}
+
+t_input_reader &kw_standard_input() {
+  static t_input_reader input(0);
+  return input;
+}
+
+t_read kw_read_command_line(t_input_reader &reader, const t_line_request &request,
+                            t_command_line &line) {
+  try {
+    return reader.read_line(line.text, request);
+  } catch (const std::bad_alloc &) {
+    kw_eprintf("vorn: malloc failed\n");
+  }
+  line.dropped = true;
+  try {
+    return reader.read_line(line.text, request);
+  } catch (const std::bad_alloc &) {
+    bool matched = false;
+    reader.skip_line("", "", matched, request);
+    std::string().swap(line.text);
+    return t_read::interrupted;
+  }
+}
+
+std::optional<t_command_line> t_person_source::command_line() {
+  const std::optional<std::string> prompt = kw_prompt();
+  if (!prompt) return std::nullopt;
+  std::optional<t_command_line> line = read_after(*prompt);
+  if (!line) kw_write_all(1, "exit\n");
+  return line;
+}
+
+t_document_input t_person_source::documents() {
+  static const volatile sig_atomic_t standard_descriptor = 0;
+  return {kw_standard_input(), document_ends_, &standard_descriptor, true};
+}
+
+void t_person_source::give_back() {
+  kw_standard_input().give_back();
+}
+
+namespace {
+
+// The current directory followed by "$ "; none after get_pwd failed. Without the memory for it
+// the line is read after a bare "$ ", which needs none: a passing shortage must not end the shell.
+std::optional<std::string> kw_prompt() {
+  try {
+    std::optional<std::string> pwd = get_pwd(2);
+    if (!pwd) return std::nullopt;
+    return *pwd + "$ ";
+  } catch (const std::bad_alloc &) {
+    kw_eprintf("vorn: malloc failed\n");
+    return std::string("$ ");
+  }
+}
+
+std::unique_ptr<t_line_source> &source() {
+  static std::unique_ptr<t_line_source> chosen;
+  return chosen;
+}
+
+// The line editor only for a terminal: a script's bytes are data, and there is nobody to recall
+// a history.
+std::unique_ptr<t_line_source> kw_person_source() {
+  if (isatty(0) != 1) return kw_plain_source();
+  editor_in_use = 1;
+  return kw_editor_source();
+}
+
+// The script's descriptor, or the status to end with (negated) after saying why it has none.
+int kw_open_script(std::string_view name) {
+  const std::string path(name);
+  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  struct stat status;
+  if (fd != -1 && (fstat(fd, &status) != 0 || !S_ISDIR(status.st_mode))) return fd;
+  // A directory opens, but its lines cannot be read.
+  if (fd != -1) {
+    close(fd);
+    errno = EISDIR;
+  }
+  const int missing = errno == ENOENT;
+  kw_eprintf("vorn: %s: %s\n", path.c_str(), std::strerror(errno));
+  return missing ? -127 : -126;
+}
+
+}  // namespace

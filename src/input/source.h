@@ -1,0 +1,64 @@
+// Where the shell's lines come from: the line editor at a terminal, the plain reader of
+// standard input off one, or a command string or script file in command mode. The loop takes
+// command lines from the source and the here-document reader takes its bodies from it.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "input/reader.h"
+
+struct t_invocation;
+
+// A command line as read. One that met a failed allocation while it was read is dropped:
+// nothing of it runs, but it is held once more so that its here-documents can still be thrown
+// away.
+struct t_command_line {
+  std::string text;
+  bool dropped = false;
+};
+
+// How the bodies of here-documents are read from a source.
+struct t_document_input {
+  t_input_reader &reader;
+  t_line_ends ends;
+  // The descriptor read, unless a duplicate of it is read instead.
+  const volatile sig_atomic_t *descriptor;
+  // Typed by a person: each line after a "> ", read through a duplicate of standard input that
+  // Ctrl-C can take away.
+  bool from_person;
+};
+
+class t_line_source {
+ public:
+  virtual ~t_line_source() = default;
+  // The next command line; none when the loop must end (the source has said why, if it should).
+  virtual std::optional<t_command_line> command_line() = 0;
+  virtual t_document_input documents() = 0;
+  // Puts standard input just after the last line the shell used. Called before a program is
+  // started and when the shell ends: whatever reads standard input next finds its bytes there.
+  virtual void give_back() = 0;
+};
+
+// Picks the source once at start-up: 0, or the status to end with after saying why the script
+// file cannot be read. Throws std::bad_alloc when the source cannot be made. Without an
+// invocation, the source of a shell started without arguments.
+[[nodiscard]] int kw_input_setup(const t_invocation &invocation);
+void kw_input_setup();
+t_line_source &kw_input();
+// Whether a person is shown prompts and "exit": false in command mode. Safe in a signal handler.
+bool kw_input_prompts();
+// Whether the line editor reads the command lines; safe in a signal handler.
+bool kw_input_uses_editor();
+// The signal handlers' prompt branch off a terminal: Ctrl-C or Ctrl-\ drops the part of the line
+// read so far. Safe in a signal handler; does nothing unless a command line is being read.
+void kw_input_interrupt(int num);
+
+// The reader of standard input, shared by command lines and here-documents.
+t_input_reader &kw_standard_input();
+// Reads the next command line from reader into line. After a failed allocation the line is
+// dropped, and its reading goes on where the failure left it; a line that cannot be held even
+// then is passed over to its end and forgotten, as if interrupted.
+t_read kw_read_command_line(t_input_reader &reader, const t_line_request &request,
+                            t_command_line &line);

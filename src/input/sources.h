@@ -1,0 +1,33 @@
+// The sources of lines, each made once by kw_input_setup.
+#pragma once
+
+#include <memory>
+#include <optional>
+#include <string>
+
+#include "input/source.h"
+
+// At a terminal: the line editor, with its history in memory and completion.
+std::unique_ptr<t_line_source> kw_editor_source();
+// Off a terminal: standard input read by the plain reader, each line echoed after its prompt.
+std::unique_ptr<t_line_source> kw_plain_source();
+// Command mode: the lines of a command string, or of a script file already opened as fd.
+std::unique_ptr<t_line_source> kw_string_source(std::string_view text);
+std::unique_ptr<t_line_source> kw_script_source(int fd);
+
+// What the two sources of a person share: each command line is read after the prompt, and "exit"
+// is shown when the input ends; documents come from standard input.
+class t_person_source : public t_line_source {
+ public:
+  explicit t_person_source(t_line_ends document_ends) : document_ends_(document_ends) {}
+  std::optional<t_command_line> command_line() final;
+  t_document_input documents() final;
+  void give_back() final;
+
+ protected:
+  // The line read after showing prompt; none at end of input.
+  virtual std::optional<t_command_line> read_after(const std::string &prompt) = 0;
+
+ private:
+  t_line_ends document_ends_;
+};
