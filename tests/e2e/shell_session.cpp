@@ -93,7 +93,11 @@ class t_launch {
       : directory_(options.directory.string()),
         environment_(options.environment),
         limits_(options.limits),
-        user_(options.user) {
+        user_(options.user),
+        words_(options.arguments) {
+    words_.insert(words_.begin(), options.name);
+    for (std::string &word : words_) argv_.push_back(word.data());
+    argv_.push_back(nullptr);
     for (std::string &entry : environment_) envp_.push_back(entry.data());
     envp_.push_back(nullptr);
   }
@@ -107,8 +111,7 @@ class t_launch {
     close_range(3, ~0U, 0);
     if (!limit_and_become_user()) _exit(125);
     signal(SIGPIPE, SIG_DFL);
-    char *argv[] = {name_, nullptr};
-    execve(VORN_BINARY, argv, envp_.data());
+    execve(VORN_BINARY, argv_.data(), envp_.data());
     _exit(127);
   }
 
@@ -127,7 +130,8 @@ class t_launch {
   std::vector<t_resource_limit> limits_;
   std::optional<uid_t> user_;
   std::vector<char *> envp_;
-  char name_[5] = "vorn";
+  std::vector<std::string> words_;
+  std::vector<char *> argv_;
 };
 
 // Waits for pid within the bound; false on time-out.
@@ -217,7 +221,7 @@ t_shell_session::t_shell_session(t_shell_options options) {
   follow_directory(directory_);
   options.directory = directory_;
   start(options);
-  wait_for_prompt();
+  if (options.prompts) wait_for_prompt();
 }
 
 t_shell_session::~t_shell_session() {
@@ -339,6 +343,10 @@ void t_shell_session::wait_for_system_call(long number) {
 }
 
 int t_shell_session::wait_exit() {
+  return exit_status_of(wait_end());
+}
+
+int t_shell_session::wait_end() {
   auto deadline = t_clock::now() + kWaitBound;
   while (!exited_) {
     pid_t done = waitpid(pid_, &status_, WNOHANG);
@@ -352,7 +360,7 @@ int t_shell_session::wait_exit() {
     if (!pump(kTickMs)) poll(nullptr, 0, kTickMs);
   }
   pump(0);
-  return exit_status_of(status_);
+  return status_;
 }
 
 std::string t_shell_session::output() {

@@ -46,11 +46,16 @@ struct t_shell_options {
   std::vector<t_resource_limit> limits = {};
   // The user and group id the shell runs as, with no supplementary groups; none: the test's.
   std::optional<uid_t> user = std::nullopt;
+  // The shell's name (argv[0]) and the words after it.
+  std::string name = "vorn";
+  std::vector<std::string> arguments = {};
+  // Whether a session waits for the first prompt: a shell in command mode shows none.
+  bool prompts = true;
 };
 
-// One interactive shell on a pseudo-terminal (1000 columns, so lines do not scroll). Its
-// standard error goes to a file outside its working directory. The constructor returns once the
-// first prompt is shown; the destructor kills the shell if it still runs.
+// One shell on a pseudo-terminal (1000 columns, so lines do not scroll). Its standard error goes
+// to a file outside its working directory. The constructor returns once the first prompt is
+// shown, unless the options say it shows none; the destructor kills the shell if it still runs.
 class t_shell_session {
  public:
   explicit t_shell_session(t_shell_options options = {});
@@ -96,6 +101,8 @@ class t_shell_session {
   // Waits for the shell to end and gives its exit status; a shell killed by a signal fails the
   // test.
   int wait_exit();
+  // Waits for the shell to end and gives the status word waitpid gave.
+  int wait_end();
 
   // Everything the terminal showed so far, raw.
   std::string output();
