@@ -27,7 +27,8 @@ same rounds (its ratio in the CSV is vorn's time over the base's), but it is no 
 What is compared: every shell reads the same input, as `shell < file` and as
 `cat file | shell`, with standard output and error thrown away; one sample is one start of the
 shell running the whole input (start-up: 20 starts), after one warm-up run that is not
-counted. The peers run plainly: off a terminal
+counted. The workloads of the feed "args" give the shell its lines as arguments instead:
+`shell -c STRING` (200 starts a sample) and `shell FILE`. The peers run plainly: off a terminal
 they print no prompt. vorn prints its prompt and echoes each line off a terminal, as it is
 meant to, so its figures include writing those. In each round the shells take turns, the
 first one changing from round to round.
@@ -57,7 +58,14 @@ WORKLOADS=(
   startup "the input exit (20 starts a sample)"
   env_10k "50 lines of /bin/true, 10,000 variables in the environment"
 )
-FEEDS=(file pipe)
+# Workloads given as arguments rather than on standard input (the feed "args"): how sshd, git
+# and su start a shell.
+ARG_WORKLOADS=(
+  c_true "shell -c /bin/true (200 starts a sample)"
+  c_echo "shell -c 'echo hi > /dev/null' (200 starts a sample)"
+  script_hello "the 20,000 lines of echo_hello as a script file: shell FILE"
+)
+FEEDS=(file pipe args)
 
 main() {
   parse_options "$@"
@@ -80,10 +88,13 @@ main() {
   echo "workload,feed,shell,median_seconds,vorn_ratio" >"$CSV"
   local feed
   for feed in "${FEEDS[@]}"; do
+    local -a workloads
+    workloads_of "$feed"
+    any_selected || continue
     print_header "$feed"
     local i
-    for ((i = 0; i < ${#WORKLOADS[@]}; i += 2)); do
-      if selected "${WORKLOADS[i]}"; then measure_row "${WORKLOADS[i]}" "$feed"; fi
+    for ((i = 0; i < ${#workloads[@]}; i += 2)); do
+      if selected "${workloads[i]}"; then measure_row "${workloads[i]}" "$feed"; fi
     done
   done
   print_legend
@@ -113,9 +124,9 @@ parse_options() {
   done
   [[ $ROUNDS =~ ^[1-9][0-9]*$ ]] || { usage >&2; exit 2; }
   if [[ $ONLY == list ]]; then
-    local i
-    for ((i = 0; i < ${#WORKLOADS[@]}; i += 2)); do
-      printf '%-13s %s\n' "${WORKLOADS[i]}" "${WORKLOADS[i + 1]}"
+    local i all=("${WORKLOADS[@]}" "${ARG_WORKLOADS[@]}")
+    for ((i = 0; i < ${#all[@]}; i += 2)); do
+      printf '%-13s %s\n' "${all[i]}" "${all[i + 1]}"
     done
     exit 0
   fi
@@ -132,6 +143,19 @@ die() {
 
 selected() {
   [[ -z $ONLY || ,$ONLY, == *,$1,* ]]
+}
+
+# The caller's workloads: those of the feed.
+workloads_of() {
+  if [[ $1 == args ]]; then workloads=("${ARG_WORKLOADS[@]}"); else workloads=("${WORKLOADS[@]}"); fi
+}
+
+any_selected() {
+  local i
+  for ((i = 0; i < ${#workloads[@]}; i += 2)); do
+    if selected "${workloads[i]}"; then return 0; fi
+  done
+  return 1
 }
 
 # NAMES and COMMANDS: vorn first, then the base build when asked for, then every peer found
@@ -241,29 +265,38 @@ in_environment() {
 warm_up() {
   local feed=$1 command=$2 input=$3 status=0
   rm -f out
-  if [[ $feed == file ]]; then
-    timeout -k 1 "$LIMIT" $command <"$input" >/dev/null 2>&1 || status=$?
-  else
-    cat "$input" | timeout -k 1 "$LIMIT" $command >/dev/null 2>&1 || status=$?
-  fi
+  run_input "$feed" "timeout -k 1 $LIMIT $command" "$input" || status=$?
   ((status != 124 && status != 137))
 }
 
-# Microseconds for one sample: one run of the input (20 for start-up).
+# Microseconds for one sample: one run of the input (20 for start-up, 200 for a -c string).
 timed() {
   local feed=$1 command=$2 input=$3 repeat=1 n start end
   [[ $input == startup ]] && repeat=20
+  [[ $input == c_* ]] && repeat=200
   rm -f out
   start=${EPOCHREALTIME/[.,]/}
   for ((n = 0; n < repeat; n++)); do
-    if [[ $feed == file ]]; then
-      $command <"$input" >/dev/null 2>&1 || true
-    else
-      cat "$input" | $command >/dev/null 2>&1 || true
-    fi
+    run_input "$feed" "$command" "$input" || true
   done
   end=${EPOCHREALTIME/[.,]/}
   echo $((end - start))
+}
+
+# One run of the input as the feed gives it, output thrown away.
+run_input() {
+  local feed=$1 command=$2 input=$3
+  case $feed in
+    file) $command <"$input" >/dev/null 2>&1 ;;
+    pipe) cat "$input" | $command >/dev/null 2>&1 ;;
+    args)
+      case $input in
+        c_true) $command -c /bin/true </dev/null >/dev/null 2>&1 ;;
+        c_echo) $command -c 'echo hi > /dev/null' </dev/null >/dev/null 2>&1 ;;
+        script_hello) $command echo_hello </dev/null >/dev/null 2>&1 ;;
+      esac
+      ;;
+  esac
 }
 
 # A shell that refused the input would look fast: the file it writes is checked once.
@@ -281,7 +314,9 @@ median() {
 # ---- report
 
 print_header() {
-  printf '\nfed from %s (median ms)\n' "$([[ $1 == file ]] && echo 'a file: shell < file' || echo 'a pipe: cat file | shell')"
+  local -A feeds=([file]='a file: shell < file' [pipe]='a pipe: cat file | shell'
+    [args]='arguments: shell -c STRING, shell FILE')
+  printf '\nfed from %s (median ms)\n' "${feeds[$1]}"
   printf '%-13s' workload
   local name
   for name in "${NAMES[@]}"; do printf '%9s' "$name"; done
@@ -329,9 +364,9 @@ print_legend() {
   printf '\nEach figure: the median wall time of %s runs of the whole input by one shell, output\n' "$ROUNDS"
   printf 'to /dev/null; vorn also writes its prompt and the echo of each line, the peers write\n'
   printf 'no prompt. vorn/best: vorn median / fastest peer median (below 1: vorn is faster).\n'
-  local i
-  for ((i = 0; i < ${#WORKLOADS[@]}; i += 2)); do
-    if selected "${WORKLOADS[i]}"; then printf '  %-13s %s\n' "${WORKLOADS[i]}" "${WORKLOADS[i + 1]}"; fi
+  local i all=("${WORKLOADS[@]}" "${ARG_WORKLOADS[@]}")
+  for ((i = 0; i < ${#all[@]}; i += 2)); do
+    if selected "${all[i]}"; then printf '  %-13s %s\n' "${all[i]}" "${all[i + 1]}"; fi
   done
 }
 

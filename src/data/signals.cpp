@@ -11,10 +11,10 @@
 // clang-format on
 
 #include "data/data.h"
+#include "input/source.h"
 #include "libkwx/libkw/libkw.h"
 #include "libkwx/printf/kw_printf.h"
 #include "redirection/heredoc.h"
-#include "input/source.h"
 
 namespace {
 
@@ -76,6 +76,8 @@ void kw_quit(int num) {
 // one that drops the line. One that comes after the check but before the call blocks is not seen
 // by it; the next one is.
 int kw_open_interruptible(const char *path, int flags, mode_t mode) {
+  // In command mode Ctrl-C is not the shell's to take.
+  if (!kw_input_prompts()) return open(path, flags, mode);
   open_state = kOpenWaiting;
   int fd = -1;
   {

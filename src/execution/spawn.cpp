@@ -10,13 +10,15 @@
 #include "cmd/cmd.h"
 #include "data/data.h"
 #include "env/env.h"
-#include "libkwx/printf/kw_printf.h"
 #include "input/source.h"
+#include "libkwx/printf/kw_printf.h"
 
 namespace {
 
 std::vector<char *> kw_to_argv(const std::vector<std::string> &words);
 pid_t kw_start(int in, int out, const char *path, char *const argv[], char *const envp[]);
+[[noreturn]] void kw_become(int in, int out, const char *path, char *const argv[],
+                            char *const envp[]);
 [[noreturn]] void kw_child(int in, int out, const char *path, char *const argv[],
                            char *const envp[], const sigset_t *mask);
 
@@ -28,6 +30,10 @@ int kw_executor(t_data &data, t_cmd &cmd) {
   // its table from one start to the next while nothing changes it.
   const std::vector<char *> argv = kw_to_argv(cmd.args);
   char *const *const envp = data.env.environment();
+  // The last line of a command string, when it is one program, leaves the shell nothing to do
+  // after it: the program takes the shell's place instead of a process of its own.
+  if (data.cmds.size() == 1 && kw_input().nothing_follows())
+    kw_become(cmd.fd_in.used(), cmd.fd_out.used(), cmd.executable->c_str(), argv.data(), envp);
   // The program reads standard input from just after the line that started it.
   kw_input().give_back();
   cmd.pid =
@@ -59,6 +65,13 @@ pid_t kw_start(int in, int out, const char *path, char *const argv[], char *cons
   sigprocmask(SIG_SETMASK, &saved, nullptr);
   errno = error;
   return pid;
+}
+
+// The program is run in the shell's own process, as in a child.
+void kw_become(int in, int out, const char *path, char *const argv[], char *const envp[]) {
+  sigset_t mask;
+  sigprocmask(SIG_SETMASK, nullptr, &mask);
+  kw_child(in, out, path, argv, envp, &mask);
 }
 
 // Every descriptor of the shell is close-on-exec, so the program sees exactly 0, 1 and 2.

@@ -24,6 +24,7 @@ class t_command_source final : public t_line_source {
   t_document_input documents() override {
     return {reader_, t_line_ends::newline, &descriptor_, false};
   }
+  bool nothing_follows() const override { return reader_.text_ended(); }
   // The shell never reads its standard input here: there is nothing to give back.
   void give_back() override {}
 

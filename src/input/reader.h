@@ -50,6 +50,8 @@ class t_input_reader {
                    const t_line_request &request);
   // Puts the descriptor just after the last line handed out.
   void give_back();
+  // Whether this reads a text, and has handed out all of it.
+  bool text_ended() const { return kind_ == t_kind::text && used_ == end_; }
   // The next byte read but not handed out (bytes typed ahead at a terminal), if any.
   std::optional<unsigned char> take_byte();
 

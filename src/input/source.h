@@ -36,6 +36,8 @@ class t_line_source {
   // The next command line; none when the loop must end (the source has said why, if it should).
   virtual std::optional<t_command_line> command_line() = 0;
   virtual t_document_input documents() = 0;
+  // Whether the last command line handed out is known to be the last of all.
+  virtual bool nothing_follows() const { return false; }
   // Puts standard input just after the last line the shell used. Called before a program is
   // started and when the shell ends: whatever reads standard input next finds its bytes there.
   virtual void give_back() = 0;
