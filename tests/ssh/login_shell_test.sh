@@ -1,6 +1,6 @@
 #!/bin/sh
 # vorn as the login shell of a user, behind a real OpenSSH server on 127.0.0.1: remote commands,
-# scp in both protocols, sftp, rsync and git over ssh, and su -c. Needs root (a throwaway user,
+# scp in both protocols, sftp, rsync and git over ssh, su -c and script -c. Needs root (a throwaway user,
 # a server of its own); skipped otherwise. Usage: login_shell_test.sh VORN_BINARY
 set -u
 vorn_binary=$1
@@ -160,6 +160,12 @@ same_files "git" "$work/data" "$work/clone2/data"
 check "su -c" "hi $user" "$(bounded su "$user" -c 'echo hi $USER' 2>&1)"
 bounded su "$user" -c 'exit 5'
 check "su -c status" 5 $?
+
+# script -c runs its command through $SHELL, on a terminal of its own.
+if command -v script >/dev/null 2>&1; then
+  out=$(SHELL=$shell bounded script -qec 'echo hi from a terminal' /dev/null </dev/null | tr -d '\r')
+  check "script -c" "hi from a terminal" "$out"
+fi
 
 if [ $failures -ne 0 ]; then
   echo "$failures failed; the server said:"
