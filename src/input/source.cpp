@@ -29,8 +29,6 @@ int kw_open_script(std::string_view name);
 }  // namespace
 
 int kw_input_setup(const t_invocation &invocation) {
-  // Made at start-up, where a failed allocation ends the shell.
-  kw_standard_input();
   switch (invocation.mode) {
     case t_mode::command_string:
       source() = kw_string_source(invocation.text);
@@ -42,6 +40,8 @@ int kw_input_setup(const t_invocation &invocation) {
       break;
     }
     default:
+      // Made at start-up, where a failed allocation ends the shell.
+      kw_standard_input();
       source() = kw_person_source();
       return 0;
   }
