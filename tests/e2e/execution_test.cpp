@@ -36,7 +36,14 @@ INSTANTIATE_TEST_SUITE_P(
         // A program that cannot be started.
         t_line_case{"./dir", "", "vorn: permission denied: ./dir\n", 126, {}, {"mkdir dir"}},
         t_line_case{
-            "./dir | echo x", "x\n", "vorn: permission denied: ./dir\n", 126, {}, {"mkdir dir"}}));
+            "./dir | echo x", "x\n", "vorn: permission denied: ./dir\n", 126, {}, {"mkdir dir"}},
+        // An executable file the kernel cannot run (ENOEXEC): bytes of no known format.
+        t_line_case{"./garbage",
+                    "",
+                    "vorn: permission denied: ./garbage\n",
+                    126,
+                    {},
+                    {"printf '\\001\\376\\377\\000\\033x\\200' > garbage", "chmod 755 garbage"}}));
 
 // The signals the shell handles or ignores for itself start at their defaults in a program,
 // with nothing blocked. Others may come ignored from whatever started the shell.
