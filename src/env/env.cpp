@@ -9,6 +9,7 @@
 namespace {
 t_env inherited_record(std::string_view entry);
 bool key_before(std::string_view a, std::string_view b);
+int signed_byte_at(std::string_view key, std::size_t i);
 bool record_before(const t_env &a, const t_env &b);
 bool is_name_char(char c);
 }  // namespace
@@ -170,11 +171,18 @@ t_env inherited_record(std::string_view entry) {
   return t_env{std::string(entry.substr(0, equals)), std::string(entry.substr(equals + 1)), true};
 }
 
-// The order of kw_strcmp: bytes compared as signed chars, a prefix first.
+// The order of kw_strcmp, on views that end without a terminator: bytes compared as signed
+// chars, the end of a name as a 0 byte. So a name followed by a byte above 0x7F (negative)
+// sorts before the name alone, which sorts before the name followed by an ASCII byte.
 bool key_before(std::string_view a, std::string_view b) {
-  return std::lexicographical_compare(a.begin(), a.end(), b.begin(), b.end(), [](char x, char y) {
-    return static_cast<signed char>(x) < static_cast<signed char>(y);
-  });
+  const std::size_t common = std::min(a.size(), b.size());
+  const auto differ = std::mismatch(a.begin(), a.begin() + common, b.begin()).first;
+  const auto at = static_cast<std::size_t>(differ - a.begin());
+  return signed_byte_at(a, at) < signed_byte_at(b, at);
+}
+
+int signed_byte_at(std::string_view key, std::size_t i) {
+  return i < key.size() ? static_cast<signed char>(key[i]) : 0;
 }
 
 bool record_before(const t_env &a, const t_env &b) {

@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <csignal>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -77,9 +78,12 @@ void kw_become(int in, int out, const char *path, char *const argv[], char *cons
 // Every descriptor of the shell is close-on-exec, so the program sees exactly 0, 1 and 2.
 void kw_child(int in, int out, const char *path, char *const argv[], char *const envp[],
               const sigset_t *mask) {
-  // A standard descriptor already in place costs no call.
-  if (in != 0) dup2(in, 0);
-  if (out != 1) dup2(out, 1);
+  // A standard descriptor already in place costs no call. A program never runs with the wrong
+  // descriptors: it would read or write where its line did not say.
+  if ((in != 0 && dup2(in, 0) == -1) || (out != 1 && dup2(out, 1) == -1)) {
+    kw_eprintf("vorn: dup2: %s\n", std::strerror(errno));
+    _exit(1);
+  }
   // The handlers of Ctrl-C and Ctrl-\ go with execve; what the shell inherited, ignored or not,
   // is the program's too.
   signal(SIGPIPE, SIG_DFL);

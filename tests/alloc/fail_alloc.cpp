@@ -4,6 +4,12 @@
 //                         std::bad_alloc where operator new is reached directly;
 //   VORN_ALLOC_REPORT=F   at exit, "allocations <count>" and "stacks <distinct call stacks>" are
 //                         appended to F; at the failure, "failed <N>" and its call stack.
+// Two switches pick a place instead of a number, where the number would depend on what the line
+// editor makes of the keys:
+//   VORN_FAIL_ALLOC_AFTER_GETCWD=N   the first allocation after the shell's Nth call of getcwd
+//                                    (from its start) fails: the directory of a prompt or of pwd;
+//   VORN_FAIL_CHILD_DUP2=1           every dup2 of a child between vfork and execve fails with
+//                                    EBADF, so that no program runs with the wrong descriptors.
 // A test program linked with the shim arms it itself through fail_alloc.h.
 // Everything else is handed to the next allocator in line: the C library's, or the
 // sanitizer's, whose operator new does not go through malloc. The shim takes its variables and
@@ -32,6 +38,8 @@ struct t_next {
   void *(*aligned_alloc)(std::size_t, std::size_t);
   void *(*memalign)(std::size_t, std::size_t);
   ssize_t (*read)(int, void *, std::size_t);
+  char *(*getcwd)(char *, std::size_t);
+  int (*dup2)(int, int);
   void *(*new_single)(std::size_t);
   void *(*new_array)(std::size_t);
   void *(*new_single_nothrow)(std::size_t, const std::nothrow_t &);
@@ -42,7 +50,11 @@ struct t_state {
   pid_t owner = 0;  // the shell; a child between vfork and execve is not counted
   bool armed = false;
   unsigned long counted = 0;
-  unsigned long fail_at = 0;  // 0: none
+  unsigned long fail_at = 0;            // 0: none
+  unsigned long fail_after_getcwd = 0;  // 0: none
+  unsigned long getcwd_calls = 0;
+  bool fail_next = false;  // the getcwd call was made: the next allocation fails
+  bool fail_child_dup2 = false;
   char report[4096] = "";
   std::size_t stack_count = 0;
 };
@@ -95,6 +107,8 @@ void resolve() {
   find(next.aligned_alloc, "aligned_alloc");
   find(next.memalign, "memalign");
   find(next.read, "read");
+  find(next.getcwd, "getcwd");
+  find(next.dup2, "dup2");
   find(next.new_single, "_Znwm");
   find(next.new_array, "_Znam");
   find(next.new_single_nothrow, "_ZnwmRKSt9nothrow_t");
@@ -178,14 +192,22 @@ bool is_in_shim(void *address) {
 }
 
 bool count_one();
+bool fail_one(const char *what, unsigned long number);
 
 // Counts one allocation of the shell, not those the shim itself makes; true when it is the
 // one to fail.
 bool fails_now() {
   static bool inside = false;
-  if (!state.armed || resolving || inside || getpid() != state.owner) return false;
+  if (resolving || inside || getpid() != state.owner) return false;
+  if (!state.armed && !state.fail_next) return false;
   inside = true;
-  const bool fail = count_one();
+  bool fail;
+  if (state.fail_next) {
+    state.fail_next = false;
+    fail = fail_one("failed after getcwd", state.getcwd_calls);
+  } else {
+    fail = count_one();
+  }
   inside = false;
   return fail;
 }
@@ -194,16 +216,23 @@ bool count_one() {
   ++state.counted;
   const bool fail = state.counted == state.fail_at;
   if (!fail && state.fail_at != 0) return false;
+  if (fail) return fail_one("failed", state.counted);
   void *frames[kFrames];
   const int count = walk_stack(frames, kFrames);
   int skipped = 0;
   while (skipped < count && is_in_shim(frames[skipped])) ++skipped;
-  if (!fail) {
-    remember_stack(frames + skipped, count - skipped);
-    return false;
-  }
+  remember_stack(frames + skipped, count - skipped);
+  return false;
+}
+
+// Reports "<what> <number>" and the call stack, and gives the allocation's failure.
+bool fail_one(const char *what, unsigned long number) {
+  void *frames[kFrames];
+  const int count = walk_stack(frames, kFrames);
+  int skipped = 0;
+  while (skipped < count && is_in_shim(frames[skipped])) ++skipped;
   char line[64];
-  std::snprintf(line, sizeof line, "failed %lu\n", state.counted);
+  std::snprintf(line, sizeof line, "%s %lu\n", what, number);
   append_report(line);
   report_stack(frames + skipped, count - skipped);
   errno = ENOMEM;
@@ -218,11 +247,13 @@ __attribute__((constructor)) void start() {
   resolve();
   state.owner = getpid();
   state.fail_at = number_of(getenv("VORN_FAIL_ALLOC"));
+  state.fail_after_getcwd = number_of(getenv("VORN_FAIL_ALLOC_AFTER_GETCWD"));
+  state.fail_child_dup2 = number_of(getenv("VORN_FAIL_CHILD_DUP2")) != 0;
   if (const char *report = getenv("VORN_ALLOC_REPORT"))
     std::snprintf(state.report, sizeof state.report, "%s", report);
-  unsetenv("VORN_FAIL_ALLOC");
-  unsetenv("VORN_ALLOC_REPORT");
-  unsetenv("LD_PRELOAD");
+  const char *const own_variables[] = {"VORN_FAIL_ALLOC", "VORN_FAIL_ALLOC_AFTER_GETCWD",
+                                       "VORN_FAIL_CHILD_DUP2", "VORN_ALLOC_REPORT", "LD_PRELOAD"};
+  for (const char *name : own_variables) unsetenv(name);
 }
 
 __attribute__((destructor)) void stop() {
@@ -299,6 +330,24 @@ ssize_t read(int fd, void *buffer, std::size_t size) {
   const ssize_t got = next.read(fd, buffer, size);
   if (fd == 0 && got > 0) state.armed = true;
   return got;
+}
+
+char *getcwd(char *buffer, std::size_t size) {
+  resolve();
+  char *const directory = next.getcwd(buffer, size);
+  if (getpid() == state.owner && ++state.getcwd_calls == state.fail_after_getcwd)
+    state.fail_next = true;
+  return directory;
+}
+
+// A child of vfork shares the shim's memory with the shell, but not its process id.
+int dup2(int from, int to) {
+  resolve();
+  if (state.fail_child_dup2 && getpid() != state.owner) {
+    errno = EBADF;
+    return -1;
+  }
+  return next.dup2(from, to);
 }
 
 }  // extern "C"

@@ -260,6 +260,36 @@ TEST(InheritedTwice, TheLaterStandsFirstUntilUnset) {
                          {"env", "PATH=/usr/bin:/bin\nTERM=dumb\n"}});
 }
 
+// Names compare as kw_strcmp compares them: bytes as signed values, the end of a name as a 0
+// byte. A byte above 0x7F is negative, so "\xc3\xa9t\xc3\xa9" comes before the empty name and
+// "AB\xc3\xa9" before "AB"; nothing else is inherited, not even PATH.
+TEST(InheritedOrder, ListingsAndProgramsSeeTheStoresOrder) {
+  t_shell_options options;
+  options.environment = {"AB=1", "AB\xc3\xa9=2", "=3", "\xc3\xa9t\xc3\xa9=4"};
+  t_shell_session shell(options);
+  const std::string inherited = "\xc3\xa9t\xc3\xa9=4\n=3\nAB\xc3\xa9=2\nAB=1\n";
+  expect_answers(shell,
+                 {{"env", inherited},
+                  {"/usr/bin/env", inherited},
+                  {"export",
+                   "declare -x \xc3\xa9t\xc3\xa9=\"4\"\n"
+                   "declare -x =\"3\"\n"
+                   "declare -x AB\xc3\xa9=\"2\"\n"
+                   "declare -x AB=\"1\"\n"},
+                  // Created names are put in their place by the same order.
+                  {"export ABC=5 A=0 AB=6", ""},
+                  {"/usr/bin/env", "\xc3\xa9t\xc3\xa9=4\n=3\nA=0\nAB\xc3\xa9=2\nAB=6\nABC=5\n"},
+                  {"env", "\xc3\xa9t\xc3\xa9=4\n=3\nAB\xc3\xa9=2\nAB=6\n"},
+                  {"export",
+                   "declare -x \xc3\xa9t\xc3\xa9=\"4\"\n"
+                   "declare -x =\"3\"\n"
+                   "declare -x A=\"0\"\n"
+                   "declare -x AB\xc3\xa9=\"2\"\n"
+                   "declare -x AB=\"6\"\n"
+                   "declare -x ABC=\"5\"\n"}});
+  EXPECT_EQ(shell.error_output(), "");
+}
+
 // ---- $ references in a typed line
 
 // A name runs to the next "$", "?" or quote, so a space does not end it; what a value brings in

@@ -36,7 +36,42 @@ INSTANTIATE_TEST_SUITE_P(
         // A program that cannot be started.
         t_line_case{"./dir", "", "vorn: permission denied: ./dir\n", 126, {}, {"mkdir dir"}},
         t_line_case{
-            "./dir | echo x", "x\n", "vorn: permission denied: ./dir\n", 126, {}, {"mkdir dir"}}));
+            "./dir | echo x", "x\n", "vorn: permission denied: ./dir\n", 126, {}, {"mkdir dir"}},
+        // An executable file the kernel cannot run (ENOEXEC): bytes of no known format.
+        t_line_case{"./garbage",
+                    "",
+                    "vorn: permission denied: ./garbage\n",
+                    126,
+                    {},
+                    {"printf '\\001\\376\\377\\000\\033x\\200' > garbage", "chmod 755 garbage"}}));
+
+// With every dup2 of a child failing (the preloaded shim), no program runs: each child says why
+// and ends with status 1. A program whose standard descriptors are already in place needs none.
+class ChildDup2 : public testing::TestWithParam<t_line_case> {};
+
+TEST_P(ChildDup2, FailsAndNoProgramRuns) {
+  t_shell_options options;
+  options.environment =
+      environment_with({"LD_PRELOAD=" VORN_FAIL_ALLOC_SHIM, "VORN_FAIL_CHILD_DUP2=1",
+                        // The shim stands before a sanitizer's runtime.
+                        "ASAN_OPTIONS=verify_asan_link_order=0"});
+  t_shell_session shell(options);
+  expect_line(shell, GetParam());
+}
+
+const char kDup2Failed[] = "vorn: dup2: Bad file descriptor\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, ChildDup2,
+    testing::Values(t_line_case{"/bin/echo hi > out", "", kDup2Failed, 1, {{"out", ""}}},
+                    t_line_case{"cat < in", "", kDup2Failed, 1, {}, {"echo data > in"}},
+                    t_line_case{"echo a | cat", "", kDup2Failed, 1},
+                    t_line_case{"/bin/echo a | /bin/echo b > out",
+                                "",
+                                std::string(kDup2Failed) + kDup2Failed,
+                                1,
+                                {{"out", ""}}},
+                    t_line_case{"/bin/echo runs", "runs\n", "", 0}));
 
 // The signals the shell handles or ignores for itself start at their defaults in a program,
 // with nothing blocked. Others may come ignored from whatever started the shell.

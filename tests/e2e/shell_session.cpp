@@ -16,7 +16,9 @@
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
+#include <cstring>
 #include <fstream>
+#include <optional>
 #include <sstream>
 #include <stdexcept>
 #include <system_error>
@@ -85,12 +87,20 @@ int exit_status_of(int wait_status) {
                            std::to_string(WTERMSIG(wait_status)));
 }
 
+// Why the launcher could not start the shell: the step that failed and its errno.
+struct t_launch_failure {
+  char step[16];
+  int error;
+};
+
 // Everything the child needs to start the shell, built before fork so the child allocates
-// nothing.
+// nothing. A launcher that fails says why through a close-on-exec pipe, which a successful
+// execve closes with nothing written.
 class t_launch {
  public:
-  explicit t_launch(const t_shell_options &options)
-      : directory_(options.directory.string()),
+  t_launch(const t_shell_options &options, const std::filesystem::path &binary)
+      : binary_(binary.string()),
+        directory_(options.directory.string()),
         environment_(options.environment),
         limits_(options.limits),
         user_(options.user),
@@ -100,31 +110,82 @@ class t_launch {
     argv_.push_back(nullptr);
     for (std::string &entry : environment_) envp_.push_back(entry.data());
     envp_.push_back(nullptr);
+    if (pipe2(report_, O_CLOEXEC) != 0)
+      throw std::system_error(errno, std::generic_category(), "pipe2");
+  }
+  t_launch(const t_launch &) = delete;
+  t_launch &operator=(const t_launch &) = delete;
+  ~t_launch() {
+    for (int fd : report_)
+      if (fd >= 0) close(fd);
   }
 
   // In the child: descriptors of -1 stay as they are. The shell starts with 0, 1 and 2 only.
   [[noreturn]] void exec(int in, int out, int err) {
-    if (chdir(directory_.c_str()) != 0) _exit(126);
-    if (in >= 0) dup2(in, 0);
-    if (out >= 0) dup2(out, 1);
-    if (err >= 0) dup2(err, 2);
-    close_range(3, ~0U, 0);
-    if (!limit_and_become_user()) _exit(125);
+    if (chdir(directory_.c_str()) != 0) fail("chdir", 126);
+    if (!place(in, 0) || !place(out, 1) || !place(err, 2)) fail("dup2", 126);
+    // Marked, not closed: the report pipe must stay open up to execve.
+    if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) fail("close_range", 126);
+    limit_and_become_user();
     signal(SIGPIPE, SIG_DFL);
-    execve(VORN_BINARY, argv_.data(), envp_.data());
-    _exit(127);
+    execve(binary_.c_str(), argv_.data(), envp_.data());
+    fail("execve", 127);
+  }
+
+  // In the test, once the launcher is forked: none when the shell runs; else the launcher is
+  // waited for and the text says which step failed, its errno and the launcher's exit status.
+  std::optional<std::string> why_not_started(pid_t pid) {
+    close(report_[1]);
+    report_[1] = -1;
+    pollfd report{report_[0], POLLIN, 0};
+    if (poll(&report, 1, static_cast<int>(kWaitBound / std::chrono::milliseconds(1))) == 0) {
+      kill(pid, SIGKILL);
+      waitpid(pid, nullptr, 0);
+      return "the launcher neither started the shell nor said why";
+    }
+    t_launch_failure failure = {};
+    ssize_t got;
+    do {
+      got = read(report_[0], &failure, sizeof failure);
+    } while (got < 0 && errno == EINTR);
+    if (got == 0) return std::nullopt;
+    int status = 0;
+    while (waitpid(pid, &status, 0) < 0 && errno == EINTR) {
+    }
+    failure.step[sizeof failure.step - 1] = '\0';
+    std::string why = "the shell could not be started: " + std::string(failure.step) + ": " +
+                      std::strerror(failure.error) + " (errno " + std::to_string(failure.error) +
+                      "), the launcher ";
+    if (WIFEXITED(status)) return why + "exited with status " + std::to_string(WEXITSTATUS(status));
+    return why + "was killed by signal " + std::to_string(WTERMSIG(status));
   }
 
  private:
-  bool limit_and_become_user() {
-    for (const t_resource_limit &limit : limits_) {
-      const rlimit both = {limit.value, limit.value};
-      if (setrlimit(limit.resource, &both) != 0) return false;
-    }
-    if (!user_) return true;
-    return setgroups(0, nullptr) == 0 && setgid(*user_) == 0 && setuid(*user_) == 0;
+  [[noreturn]] void fail(const char *step, int exit_code) {
+    t_launch_failure failure = {};
+    failure.error = errno;
+    std::strncpy(failure.step, step, sizeof failure.step - 1);
+    ssize_t written;
+    do {
+      written = write(report_[1], &failure, sizeof failure);
+    } while (written < 0 && errno == EINTR);
+    _exit(exit_code);
   }
 
+  static bool place(int from, int to) { return from < 0 || dup2(from, to) == to; }
+
+  void limit_and_become_user() {
+    for (const t_resource_limit &limit : limits_) {
+      const rlimit both = {limit.value, limit.value};
+      if (setrlimit(limit.resource, &both) != 0) fail("setrlimit", 125);
+    }
+    if (!user_) return;
+    if (setgroups(0, nullptr) != 0) fail("setgroups", 125);
+    if (setgid(*user_) != 0) fail("setgid", 125);
+    if (setuid(*user_) != 0) fail("setuid", 125);
+  }
+
+  std::string binary_;
   std::string directory_;
   std::vector<std::string> environment_;
   std::vector<t_resource_limit> limits_;
@@ -132,6 +193,7 @@ class t_launch {
   std::vector<char *> envp_;
   std::vector<std::string> words_;
   std::vector<char *> argv_;
+  int report_[2] = {-1, -1};
 };
 
 // Waits for pid within the bound; false on time-out.
@@ -180,6 +242,15 @@ bool feed_pipe(int fd, std::string_view input, t_clock::time_point deadline) {
   return true;
 }
 
+// A fresh starting directory, the shell's own: a shell run as another user gets it as its own.
+std::filesystem::path own_directory(std::optional<t_temp_dir> &own,
+                                    const t_shell_options &options) {
+  const std::filesystem::path &path = own.emplace().path();
+  if (options.user && chown(path.c_str(), *options.user, *options.user) != 0)
+    throw std::system_error(errno, std::generic_category(), "chown " + path.string());
+  return path;
+}
+
 }  // namespace
 
 std::vector<std::string> default_environment() {
@@ -210,10 +281,23 @@ t_temp_dir::~t_temp_dir() {
   std::filesystem::remove_all(path_, ignored);
 }
 
-t_shell_session::t_shell_session(t_shell_options options) {
+t_shell_binary::t_shell_binary(const t_shell_options &options) : path_(VORN_BINARY) {
+  if (!options.user) return;
+  namespace fs = std::filesystem;
+  constexpr fs::perms kForAll = fs::perms::owner_all | fs::perms::group_read |
+                                fs::perms::group_exec | fs::perms::others_read |
+                                fs::perms::others_exec;
+  const fs::path &dir = copy_dir_.emplace().path();
+  fs::permissions(dir, kForAll);
+  const fs::path copy = dir / path_.filename();
+  fs::copy_file(path_, copy);
+  fs::permissions(copy, kForAll);
+  path_ = copy;
+}
+
+t_shell_session::t_shell_session(t_shell_options options) : binary_(options) {
   if (options.directory.empty()) {
-    own_directory_.emplace();
-    directory_ = own_directory_->path();
+    directory_ = own_directory(own_directory_, options);
   } else {
     directory_ = std::filesystem::canonical(options.directory);
   }
@@ -237,7 +321,7 @@ void t_shell_session::follow_directory(const std::filesystem::path &directory) {
 }
 
 void t_shell_session::start(const t_shell_options &options) {
-  t_launch launch(options);
+  t_launch launch(options, binary_.path());
   int err = open_output(stderr_path_);
   winsize size = {};
   size.ws_row = 50;
@@ -246,6 +330,12 @@ void t_shell_session::start(const t_shell_options &options) {
   if (pid_ == 0) launch.exec(-1, -1, err);
   close(err);
   if (pid_ < 0) throw std::system_error(errno, std::generic_category(), "forkpty");
+  if (const std::optional<std::string> why = launch.why_not_started(pid_)) {
+    exited_ = true;
+    close(master_);
+    master_ = -1;
+    throw std::runtime_error(*why);
+  }
   fcntl(master_, F_SETFD, FD_CLOEXEC);
   fcntl(master_, F_SETFL, fcntl(master_, F_GETFL) | O_NONBLOCK);
 }
@@ -398,18 +488,27 @@ bool t_shell_session::pump(int timeout_ms) {
 }
 
 void t_shell_session::time_out(std::string_view waiting_for) {
-  throw std::runtime_error("waited in vain for \"" + visible(waiting_for) +
-                           "\"; the terminal showed, from the cursor on: \"" +
-                           visible(std::string_view(output_).substr(cursor_)) +
-                           "\"; before the cursor: \"" +
-                           visible(std::string_view(output_).substr(0, cursor_)) +
-                           "\"; standard error: \"" + visible(error_output()) + "\"");
+  throw std::runtime_error(
+      "waited in vain for \"" + visible(waiting_for) +
+      "\"; the terminal showed, from the cursor on: \"" +
+      visible(std::string_view(output_).substr(cursor_)) + "\"; before the cursor: \"" +
+      visible(std::string_view(output_).substr(0, cursor_)) + "\"; standard error: \"" +
+      visible(error_output()) + "\"; " + process_state());
+}
+
+std::string t_shell_session::process_state() {
+  if (!exited_ && waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
+  if (!exited_) return "the shell still runs";
+  if (WIFEXITED(status_))
+    return "the shell exited with status " + std::to_string(WEXITSTATUS(status_));
+  return "the shell was killed by signal " + std::to_string(WTERMSIG(status_));
 }
 
 t_script_shell::t_script_shell(t_input_kind kind, t_shell_options options,
-                               std::string_view file_input) {
-  if (options.directory.empty()) options.directory = own_directory_.emplace().path();
-  t_launch launch(options);
+                               std::string_view file_input)
+    : binary_(options) {
+  if (options.directory.empty()) options.directory = own_directory(own_directory_, options);
+  t_launch launch(options, binary_.path());
   int in_fds[2] = {-1, -1};
   if (kind == t_input_kind::file) {
     write_file(io_.path() / "stdin", file_input);
@@ -429,6 +528,12 @@ t_script_shell::t_script_shell(t_input_kind kind, t_shell_options options,
   close(out);
   close(err);
   if (pid_ < 0) throw std::system_error(errno, std::generic_category(), "fork");
+  if (const std::optional<std::string> why = launch.why_not_started(pid_)) {
+    ended_ = true;
+    close(input_);
+    input_ = -1;
+    throw std::runtime_error(*why);
+  }
 }
 
 t_script_shell::~t_script_shell() {

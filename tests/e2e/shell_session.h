@@ -45,12 +45,26 @@ struct t_shell_options {
   std::filesystem::path directory;
   std::vector<t_resource_limit> limits = {};
   // The user and group id the shell runs as, with no supplementary groups; none: the test's.
+  // Such a shell runs from a copy that user can reach, and its own starting directory is its.
   std::optional<uid_t> user = std::nullopt;
   // The shell's name (argv[0]) and the words after it.
   std::string name = "vorn";
   std::vector<std::string> arguments = {};
   // Whether a session waits for the first prompt: a shell in command mode shows none.
   bool prompts = true;
+};
+
+// The program a shell runs from: the built one, or for another user a copy in a fresh directory
+// every user may enter, wherever the build tree lies.
+class t_shell_binary {
+ public:
+  explicit t_shell_binary(const t_shell_options &options);
+
+  const std::filesystem::path &path() const { return path_; }
+
+ private:
+  std::optional<t_temp_dir> copy_dir_;
+  std::filesystem::path path_;
 };
 
 // One shell on a pseudo-terminal (1000 columns, so lines do not scroll). Its standard error goes
@@ -114,7 +128,10 @@ class t_shell_session {
   bool pump(int timeout_ms);
   bool in_line_mode() const;
   [[noreturn]] void time_out(std::string_view waiting_for);
+  // Whether the shell still runs, or how it ended; reaps it if it ended.
+  std::string process_state();
 
+  t_shell_binary binary_;
   std::optional<t_temp_dir> own_directory_;
   t_temp_dir error_dir_;
   std::filesystem::path directory_;
@@ -160,6 +177,7 @@ class t_script_shell {
  private:
   [[noreturn]] void fail(std::string_view what);
 
+  t_shell_binary binary_;
   std::optional<t_temp_dir> own_directory_;
   t_temp_dir io_;
   int input_ = -1;

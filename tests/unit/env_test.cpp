@@ -3,7 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <utility>
 #include <vector>
+
+#include "libkwx/extra/extra.h"
 
 namespace {
 
@@ -51,6 +54,33 @@ TEST(InitEnv, SplitsEachEntryAtItsFirstEquals) {
 TEST(InitEnv, SortsBySignedBytes) {
   const t_env_store store = store_of({"path=1", "b=2", "PATH=3", "\x80x=4", "PATHS=5", "_=6"});
   EXPECT_EQ(keys_of(store), (std::vector<std::string>{"\x80x", "PATH", "PATHS", "_", "b", "path"}));
+}
+
+// The end of a name counts as a 0 byte, as in kw_strcmp: a name followed by a byte above 0x7F
+// comes before the name alone, a name followed by an ASCII byte after it.
+TEST(StoreOrder, IsTheOrderOfKwStrcmpWhicheverWayTheNamesCameIn) {
+  const std::vector<std::string> sorted = {"\xc3\xa9t\xc3\xa9", "", "A", "AB\xc3\xa9", "AB", "ABC"};
+  const std::vector<std::pair<std::string, std::string>> inherited = {
+      {"AB", "1"},  {"AB\xc3\xa9", "2"}, {"", "3"}, {"\xc3\xa9t\xc3\xa9", "4"},
+      {"ABC", "5"}, {"A", "6"}};
+  std::vector<std::string> entries;
+  t_env_store created;
+  for (const auto &[key, value] : inherited) {
+    entries.push_back(key + "=" + value);
+    add_sort(created, t_env{key, value, false});
+  }
+  const t_env_store from_start = store_of(entries);
+  EXPECT_EQ(keys_of(from_start), sorted);
+  EXPECT_EQ(keys_of(created), sorted);
+  for (std::size_t i = 1; i < sorted.size(); ++i)
+    EXPECT_LT(kw_strcmp(sorted[i - 1].c_str(), sorted[i].c_str()), 0) << i;
+  // Every name is found where the order put it.
+  for (const auto &[key, value] : inherited) {
+    EXPECT_EQ(value_of(key, from_start), value) << key;
+    EXPECT_EQ(value_of(key, created), value) << key;
+  }
+  EXPECT_EQ(env_to_strs(from_start), (std::vector<std::string>{"\xc3\xa9t\xc3\xa9=4", "=3", "A=6",
+                                                               "AB\xc3\xa9=2", "AB=1", "ABC=5"}));
 }
 
 TEST(InitEnv, EmptyEnvironment) {

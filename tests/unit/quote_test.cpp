@@ -12,6 +12,7 @@ struct quote_state_case {
   std::vector<int> states;  // one per position, then the end position
 };
 
+// The walk from position 0 and the forward walk, each held against the same table.
 class QuoteState : public testing::TestWithParam<quote_state_case> {};
 
 TEST_P(QuoteState, EveryPositionAndTheEnd) {
@@ -20,6 +21,16 @@ TEST_P(QuoteState, EveryPositionAndTheEnd) {
   for (std::size_t n = 0; n <= text.size(); ++n) {
     EXPECT_EQ(kw_is_in_quote(text, n), states[n]) << "position " << n;
   }
+}
+
+TEST_P(QuoteState, TheForwardWalkGivesEachPositionAndTheEnd) {
+  const auto &[text, states] = GetParam();
+  ASSERT_EQ(states.size(), text.size() + 1);
+  t_quote_walk walk;
+  for (std::size_t n = 0; n < text.size(); ++n) {
+    EXPECT_EQ(walk.next(text[n]), states[n]) << "position " << n;
+  }
+  EXPECT_EQ(walk.open(), states.back()) << "the end";
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -32,17 +43,10 @@ INSTANTIATE_TEST_SUITE_P(
                     quote_state_case{"\"'\"'\"'", {0, 2, 0, 0, 1, 0, 0}},
                     quote_state_case{"ab'cd", {0, 0, 0, 1, 1, 1}},
                     quote_state_case{"ab\"cd", {0, 0, 0, 2, 2, 2}}, quote_state_case{"", {0}},
-                    quote_state_case{"'", {0, 1}}, quote_state_case{"a\\'b'", {0, 0, 0, 1, 0, 0}}));
-
-TEST(QuoteWalk, GivesTheSameStatesAsTheWalkFromTheStart) {
-  const std::string text = "x'a\"b' \"c'd\" 'e";
-  t_quote_walk walk;
-  for (std::size_t n = 0; n < text.size(); ++n) {
-    EXPECT_EQ(walk.next(text[n]), kw_is_in_quote(text, n)) << "position " << n;
-  }
-  EXPECT_EQ(walk.open(), kw_is_in_quote(text, text.size()));
-  EXPECT_EQ(walk.open(), 1);
-}
+                    quote_state_case{"'", {0, 1}}, quote_state_case{"a\\'b'", {0, 0, 0, 1, 0, 0}},
+                    quote_state_case{"\"", {0, 2}},
+                    quote_state_case{"x'a\"b' \"c'd\" 'e",
+                                     {0, 0, 1, 1, 1, 0, 0, 0, 2, 2, 2, 0, 0, 0, 1, 1}}));
 
 struct split_case {
   std::string text;

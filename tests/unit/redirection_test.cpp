@@ -105,6 +105,9 @@ class SetRedirection : public testing::TestWithParam<t_walk_case> {
 TEST_P(SetRedirection, PerformsTheOperatorsLeftToRight) {
   const t_walk_case &c = GetParam();
   t_data data;
+  // A status no walk sets, so that one left alone shows.
+  constexpr int kEarlierStatus = 77;
+  data.exit_code = kEarlierStatus;
   t_cmd cmd;
   int result;
   std::string text;
@@ -113,7 +116,7 @@ TEST_P(SetRedirection, PerformsTheOperatorsLeftToRight) {
   EXPECT_EQ(result, c.result);
   EXPECT_EQ(error, c.error);
   // A failed file records 1; a walk that went through leaves the status alone.
-  EXPECT_EQ(data.exit_code, c.result);
+  EXPECT_EQ(data.exit_code, c.result == 1 ? 1 : kEarlierStatus);
   if (c.input) {
     ASSERT_GT(cmd.fd_in.used(), 2);
     EXPECT_EQ(read_all(cmd.fd_in.used()), *c.input);
