@@ -10,6 +10,7 @@
 #include "input/reader.h"
 
 struct t_invocation;
+class t_pasted_lines;
 
 // A command line as read. One that met a failed allocation while it was read is dropped:
 // nothing of it runs, but it is held once more so that its here-documents can still be thrown
@@ -28,6 +29,14 @@ struct t_document_input {
   // Typed by a person: each line after a "> ", read through a duplicate of standard input that
   // Ctrl-C can take away.
   bool from_person;
+  // Lines pasted at the terminal and not used yet, read before the reader's; none off one.
+  t_pasted_lines *pasted = nullptr;
+
+  // As the reader's, taking the pasted lines first. A part taken from them is shown, for the
+  // terminal has not shown it.
+  t_read read_line(std::string &line, const t_line_request &request) const;
+  t_read skip_line(std::string_view kept_part, std::string_view text, bool &matched,
+                   const t_line_request &request) const;
 };
 
 class t_line_source {
