@@ -1,5 +1,8 @@
 // Standard input at a terminal: command lines through the line editor, with a history in memory
 // and completion.
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -34,6 +37,12 @@ class t_editor_source final : public t_person_source {
 
  private:
   std::optional<t_command_line> read_after(const std::string &prompt) override;
+  void take_foreground_back();
+
+  // The shell never leaves its process group.
+  const pid_t group_ = getpgrp();
+  // Whether the shell's group had the terminal's foreground when it last looked.
+  bool held_foreground_ = false;
 };
 
 }  // namespace
@@ -59,6 +68,7 @@ t_editor_source::t_editor_source() : t_person_source(t_line_ends::newline_or_ret
 // A line that meets a failed allocation is dropped, and held once more for its documents; one
 // that cannot be held at all is forgotten, and the next one read.
 std::optional<t_command_line> t_editor_source::read_after(const std::string &prompt) {
+  take_foreground_back();
   while (true) {
     const std::unique_ptr<char, decltype(&std::free)> line(readline(prompt.c_str()), &std::free);
     if (!line) return std::nullopt;
@@ -74,6 +84,25 @@ std::optional<t_command_line> t_editor_source::read_after(const std::string &pro
     } catch (const std::bad_alloc &) {
     }
   }
+}
+
+// A program that made another process group the terminal's foreground leaves the shell in the
+// background, where every read of the terminal fails: the shell takes it back, as long as it
+// held it last time. SIGTTOU, which a background group gets for that, is held off meanwhile.
+void t_editor_source::take_foreground_back() {
+  const pid_t foreground = tcgetpgrp(0);
+  if (foreground == group_) {
+    held_foreground_ = true;
+    return;
+  }
+  if (foreground == -1 || !held_foreground_) return;
+  sigset_t held;
+  sigset_t saved;
+  sigemptyset(&held);
+  sigaddset(&held, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &held, &saved);
+  held_foreground_ = tcsetpgrp(0, group_) == 0;
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
 }
 
 t_pasted_lines &pasted() {
