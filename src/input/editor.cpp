@@ -25,7 +25,9 @@ namespace {
 constexpr char kPasteStart[] = "\\e[200~";
 constexpr std::string_view kPasteEnd = "\x1b[201~";
 
-t_pasted_lines &pasted();
+// Reached by the signal handlers, so made before any of them runs.
+constinit t_pasted_lines pasted;
+
 int read_typed_ahead_first(FILE *stream);
 int kw_paste(int count, int key);
 bool kw_read_paste(std::string &text);
@@ -51,11 +53,15 @@ std::unique_ptr<t_line_source> kw_editor_source() {
   return std::make_unique<t_editor_source>();
 }
 
+void kw_input_drop_pasted() {
+  pasted.drop();
+}
+
 namespace {
 
 // A "\r" ends a document line too: lines typed ahead while the editor had the terminal arrive
 // with it.
-t_editor_source::t_editor_source() : t_person_source(t_line_ends::newline_or_return, &pasted()) {
+t_editor_source::t_editor_source() : t_person_source(t_line_ends::newline_or_return, &pasted) {
   // Lines typed ahead that a here-document read took in with its own go to the editor first.
   rl_getc_function = read_typed_ahead_first;
   // The editor's own paste would hold every pasted line in one line; here each runs as typed.
@@ -105,11 +111,6 @@ void t_editor_source::take_foreground_back() {
   sigprocmask(SIG_SETMASK, &saved, nullptr);
 }
 
-t_pasted_lines &pasted() {
-  static t_pasted_lines lines;
-  return lines;
-}
-
 int read_typed_ahead_first(FILE *stream) {
   if (const std::optional<unsigned char> byte = kw_standard_input().take_byte()) return *byte;
   return rl_getc(stream);
@@ -123,7 +124,7 @@ int kw_paste(int, int) {
     kw_eprintf("vorn: malloc failed\n");
     return 0;
   }
-  pasted().hold(std::move(text));
+  pasted.hold(std::move(text));
   kw_use_pasted_part();
   return 0;
 }
@@ -155,7 +156,7 @@ bool kw_read_paste(std::string &text) {
 // the last part, if no line end follows it, is left to be finished. Shown at once: the editor
 // shows a line as it takes its keys.
 int kw_use_pasted_part() {
-  pasted().take([](const t_pasted_part &part) {
+  pasted.take([](const t_pasted_part &part) {
     rl_insert_text(part.text.data());
     rl_redisplay();
     if (part.whole) rl_execute_next('\n');

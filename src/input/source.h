@@ -64,6 +64,10 @@ bool kw_input_uses_editor();
 // read so far. Safe in a signal handler; does nothing unless a command line is being read.
 void kw_input_interrupt(int num);
 
+// Ctrl-C or Ctrl-\: the lines pasted ahead and not used yet are dropped, as the terminal drops
+// what was typed ahead. Safe in a signal handler.
+void kw_input_drop_pasted();
+
 // The reader of standard input, shared by command lines and here-documents.
 t_input_reader &kw_standard_input();
 // Reads the next command line from reader into line. After a failed allocation the line is
