@@ -111,8 +111,9 @@ TEST_P(HeredocInterrupted, CtrlCDropsTheWholeLine) {
   for (const std::string &typed : c.typed) type_body_line(shell, typed);
   shell.press_ctrl_c();
   EXPECT_EQ(shell.wait_for_prompt_beside_echo("^C"), shell.prompt());
-  // Typed at the prompt: a command, not a line of a later document.
-  EXPECT_EQ(shell.type_line("echo next"), "next\n");
+  // One prompt, and what is typed at it is a command, not a line of a later document.
+  shell.type("echo next\n");
+  EXPECT_EQ(shell.wait_for_prompt(), "echo next\r\nnext\r\n" + shell.prompt());
   for (const auto &[name, content] : c.files)
     EXPECT_EQ(file_text(shell.directory() / name), content) << name;
   EXPECT_EQ(shell.error_output(), c.err);
