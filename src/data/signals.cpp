@@ -41,6 +41,7 @@ bool passed_to_plain_reader(int num);
 }  // namespace
 
 void kw_ctrlc(int num) {
+  kw_input_drop_pasted();
   if (interrupt_open()) return;
   volatile sig_atomic_t *heredoc = kw_get_heredoc();
   if (*heredoc != -1) {
@@ -61,6 +62,7 @@ void kw_ctrlc(int num) {
 }
 
 void kw_quit(int num) {
+  kw_input_drop_pasted();
   // The shell's own wait for a FIFO is no program to quit: the key is left to the terminal.
   if (open_state != kNoOpen) return;
   if (signal_running_child(num)) {

@@ -1,21 +1,37 @@
 // Standard input at a terminal: command lines through the line editor, with a history in memory
 // and completion.
+#include <signal.h>
+#include <unistd.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
 #include <new>
+#include <string>
+#include <string_view>
 // clang-format off: Readline's headers use FILE without including <cstdio>.
 #include <readline/history.h>
 #include <readline/readline.h>
 // clang-format on
 
 #include "completion/completion.h"
+#include "input/paste.h"
 #include "input/sources.h"
 #include "libkwx/printf/kw_printf.h"
 
 namespace {
 
+// What a terminal sends around a paste once the editor has asked for it.
+constexpr char kPasteStart[] = "\\e[200~";
+constexpr std::string_view kPasteEnd = "\x1b[201~";
+
+// Reached by the signal handlers, so made before any of them runs.
+constinit t_pasted_lines pasted;
+
 int read_typed_ahead_first(FILE *stream);
+int kw_paste(int count, int key);
+bool kw_read_paste(std::string &text);
+int kw_use_pasted_part();
 
 class t_editor_source final : public t_person_source {
  public:
@@ -23,6 +39,12 @@ class t_editor_source final : public t_person_source {
 
  private:
   std::optional<t_command_line> read_after(const std::string &prompt) override;
+  void take_foreground_back();
+
+  // The shell never leaves its process group.
+  const pid_t group_ = getpgrp();
+  // Whether the shell's group had the terminal's foreground when it last looked.
+  bool held_foreground_ = false;
 };
 
 }  // namespace
@@ -31,19 +53,28 @@ std::unique_ptr<t_line_source> kw_editor_source() {
   return std::make_unique<t_editor_source>();
 }
 
+void kw_input_drop_pasted() {
+  pasted.drop();
+}
+
 namespace {
 
 // A "\r" ends a document line too: lines typed ahead while the editor had the terminal arrive
 // with it.
-t_editor_source::t_editor_source() : t_person_source(t_line_ends::newline_or_return) {
+t_editor_source::t_editor_source() : t_person_source(t_line_ends::newline_or_return, &pasted) {
   // Lines typed ahead that a here-document read took in with its own go to the editor first.
   rl_getc_function = read_typed_ahead_first;
+  // The editor's own paste would hold every pasted line in one line; here each runs as typed.
+  rl_bind_keyseq_in_map(kPasteStart, kw_paste, emacs_standard_keymap);
+  rl_bind_keyseq_in_map(kPasteStart, kw_paste, vi_insertion_keymap);
+  rl_pre_input_hook = kw_use_pasted_part;
   kw_completion_setup();
 }
 
 // A line that meets a failed allocation is dropped, and held once more for its documents; one
 // that cannot be held at all is forgotten, and the next one read.
 std::optional<t_command_line> t_editor_source::read_after(const std::string &prompt) {
+  take_foreground_back();
   while (true) {
     const std::unique_ptr<char, decltype(&std::free)> line(readline(prompt.c_str()), &std::free);
     if (!line) return std::nullopt;
@@ -61,9 +92,76 @@ std::optional<t_command_line> t_editor_source::read_after(const std::string &pro
   }
 }
 
+// A program that made another process group the terminal's foreground leaves the shell in the
+// background, where every read of the terminal fails: the shell takes it back, as long as it
+// held it last time. SIGTTOU, which a background group gets for that, is held off meanwhile.
+void t_editor_source::take_foreground_back() {
+  const pid_t foreground = tcgetpgrp(0);
+  if (foreground == group_) {
+    held_foreground_ = true;
+    return;
+  }
+  if (foreground == -1 || !held_foreground_) return;
+  sigset_t held;
+  sigset_t saved;
+  sigemptyset(&held);
+  sigaddset(&held, SIGTTOU);
+  sigprocmask(SIG_BLOCK, &held, &saved);
+  held_foreground_ = tcsetpgrp(0, group_) == 0;
+  sigprocmask(SIG_SETMASK, &saved, nullptr);
+}
+
 int read_typed_ahead_first(FILE *stream) {
   if (const std::optional<unsigned char> byte = kw_standard_input().take_byte()) return *byte;
   return rl_getc(stream);
+}
+
+// The key sequence that starts a paste: the paste is read to its end and held, and its first
+// part goes into the line.
+int kw_paste(int, int) {
+  std::string text;
+  if (!kw_read_paste(text)) {
+    kw_eprintf("vorn: malloc failed\n");
+    return 0;
+  }
+  pasted.hold(std::move(text));
+  kw_use_pasted_part();
+  return 0;
+}
+
+// Reads keys up to the sequence that ends a paste (or the end of input), adding the others to
+// text. False when text could not hold them all: the rest is read all the same, so that no
+// pasted key is taken for one typed.
+bool kw_read_paste(std::string &text) {
+  bool kept = true;
+  std::size_t matched = 0;
+  while (matched < kPasteEnd.size()) {
+    const int key = rl_read_key();
+    if (key < 0) return kept;
+    // Only the sequence's first key is an escape, so a key that breaks it can only start it anew.
+    matched = key == kPasteEnd[matched] ? matched + 1 : key == kPasteEnd[0] ? 1 : 0;
+    if (!kept) continue;
+    try {
+      text += static_cast<char>(key);
+    } catch (const std::bad_alloc &) {
+      kept = false;
+    }
+  }
+  if (kept) text.resize(text.size() - kPasteEnd.size());
+  return kept;
+}
+
+// Before the first key of a line, and at a paste: the next pasted part goes into the line. A
+// whole line is accepted by Enter as the next key, which the editor reads before any typed one;
+// the last part, if no line end follows it, is left to be finished. Shown at once: the editor
+// shows a line as it takes its keys.
+int kw_use_pasted_part() {
+  pasted.take([](const t_pasted_part &part) {
+    rl_insert_text(part.text.data());
+    rl_redisplay();
+    if (part.whole) rl_execute_next('\n');
+  });
+  return 0;
 }
 
 }  // namespace

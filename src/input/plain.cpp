@@ -31,7 +31,7 @@ void kw_echo(std::string_view prompt, std::string_view line);
 
 class t_plain_source final : public t_person_source {
  public:
-  t_plain_source() : t_person_source(t_line_ends::newline) {}
+  t_plain_source() : t_person_source(t_line_ends::newline, nullptr) {}
 
  private:
   std::optional<t_command_line> read_after(const std::string &prompt) override;

@@ -11,6 +11,7 @@
 
 #include "builtins/pwd.h"
 #include "input/invocation.h"
+#include "input/paste.h"
 #include "input/sources.h"
 #include "libkwx/printf/kw_printf.h"
 #include "utils/output.h"
@@ -23,6 +24,7 @@ volatile sig_atomic_t prompts = 1;
 volatile sig_atomic_t editor_in_use = 0;
 
 std::optional<std::string> kw_prompt();
+void kw_show(const t_pasted_part &part);
 std::unique_ptr<t_line_source> kw_person_source();
 int kw_open_script(std::string_view name);
 
@@ -90,6 +92,39 @@ t_read kw_read_command_line(t_input_reader &reader, const t_line_request &reques
   }
 }
 
+t_read t_document_input::read_line(std::string &line, const t_line_request &request) const {
+  bool whole = false;
+  if (pasted != nullptr)
+    pasted->take([&line, &whole](const t_pasted_part &part) {
+      line.append(part.text);
+      whole = part.whole;
+      kw_show(part);
+    });
+  return whole ? t_read::line : reader.read_line(line, request);
+}
+
+// A line that goes on in what is typed matches when text starts with what came before.
+t_read t_document_input::skip_line(std::string_view kept_part, std::string_view text, bool &matched,
+                                   const t_line_request &request) const {
+  std::optional<t_pasted_part> taken;
+  if (pasted != nullptr)
+    pasted->take([&taken](const t_pasted_part &part) {
+      taken = part;
+      kw_show(part);
+    });
+  if (!taken) return reader.skip_line(kept_part, text, matched, request);
+  const std::size_t before = kept_part.size() + taken->text.size();
+  const bool starts =
+      text.starts_with(kept_part) && text.substr(kept_part.size()).starts_with(taken->text);
+  if (taken->whole) {
+    matched = starts && text.size() == before;
+    return t_read::line;
+  }
+  const t_read got = reader.skip_line("", starts ? text.substr(before) : text, matched, request);
+  matched = matched && starts;
+  return got;
+}
+
 std::optional<t_command_line> t_person_source::command_line() {
   const std::optional<std::string> prompt = kw_prompt();
   if (!prompt) return std::nullopt;
@@ -100,7 +135,7 @@ std::optional<t_command_line> t_person_source::command_line() {
 
 t_document_input t_person_source::documents() {
   static const volatile sig_atomic_t standard_descriptor = 0;
-  return {kw_standard_input(), document_ends_, &standard_descriptor, true};
+  return {kw_standard_input(), document_ends_, &standard_descriptor, true, pasted_};
 }
 
 void t_person_source::give_back() {
@@ -120,6 +155,14 @@ std::optional<std::string> kw_prompt() {
     kw_eprintf("vorn: malloc failed\n");
     return std::string("$ ");
   }
+}
+
+// The terminal showed nothing of a paste: its part of a document line is shown after the "> ".
+void kw_show(const t_pasted_part &part) {
+  char newline = '\n';
+  iovec pieces[] = {{const_cast<char *>(part.text.data()), part.text.size()},
+                    {&newline, part.whole ? 1U : 0U}};
+  kw_write_all(1, pieces);
 }
 
 std::unique_ptr<t_line_source> &source() {

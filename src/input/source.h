@@ -10,6 +10,7 @@
 #include "input/reader.h"
 
 struct t_invocation;
+class t_pasted_lines;
 
 // A command line as read. One that met a failed allocation while it was read is dropped:
 // nothing of it runs, but it is held once more so that its here-documents can still be thrown
@@ -28,6 +29,14 @@ struct t_document_input {
   // Typed by a person: each line after a "> ", read through a duplicate of standard input that
   // Ctrl-C can take away.
   bool from_person;
+  // Lines pasted at the terminal and not used yet, read before the reader's; none off one.
+  t_pasted_lines *pasted = nullptr;
+
+  // As the reader's, taking the pasted lines first. A part taken from them is shown, for the
+  // terminal has not shown it.
+  t_read read_line(std::string &line, const t_line_request &request) const;
+  t_read skip_line(std::string_view kept_part, std::string_view text, bool &matched,
+                   const t_line_request &request) const;
 };
 
 class t_line_source {
@@ -56,6 +65,10 @@ bool kw_input_uses_editor();
 // The signal handlers' prompt branch off a terminal: Ctrl-C or Ctrl-\ drops the part of the line
 // read so far. Safe in a signal handler; does nothing unless a command line is being read.
 void kw_input_interrupt(int num);
+
+// Ctrl-C or Ctrl-\: the lines pasted ahead and not used yet are dropped, as the terminal drops
+// what was typed ahead. Safe in a signal handler.
+void kw_input_drop_pasted();
 
 // The reader of standard input, shared by command lines and here-documents.
 t_input_reader &kw_standard_input();

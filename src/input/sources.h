@@ -19,7 +19,9 @@ std::unique_ptr<t_line_source> kw_script_source(int fd);
 // is shown when the input ends; documents come from standard input.
 class t_person_source : public t_line_source {
  public:
-  explicit t_person_source(t_line_ends document_ends) : document_ends_(document_ends) {}
+  // pasted: the lines pasted ahead, which documents take first; none where nothing is pasted.
+  t_person_source(t_line_ends document_ends, t_pasted_lines *pasted)
+      : document_ends_(document_ends), pasted_(pasted) {}
   std::optional<t_command_line> command_line() final;
   t_document_input documents() final;
   void give_back() final;
@@ -30,4 +32,5 @@ class t_person_source : public t_line_source {
 
  private:
   t_line_ends document_ends_;
+  t_pasted_lines *pasted_;
 };

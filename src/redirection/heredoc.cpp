@@ -49,7 +49,7 @@ class t_heredoc_reading {
   // False when no descriptor was to be had for a person's document: it cannot be kept.
   bool readable() const { return !input_.from_person || duplicated_ != -1; }
   bool interrupted() const { return duplicated_ != -1 && *kw_get_heredoc() == -1; }
-  t_input_reader &reader() const { return input_.reader; }
+  const t_document_input &input() const { return input_; }
   t_line_request request() const {
     return {input_.ends, duplicated_ != -1 ? kw_get_heredoc() : input_.descriptor, nullptr};
   }
@@ -146,7 +146,7 @@ bool kw_read_body(const t_data &data, const std::string &stop, const t_heredoc_r
     line.clear();
     t_read got;
     try {
-      got = reading.reader().read_line(line, reading.request());
+      got = reading.input().read_line(line, reading.request());
     } catch (const std::bad_alloc &) {
       kw_throw_away_body(stop, line, reading);
       throw;
@@ -168,7 +168,7 @@ bool kw_read_body(const t_data &data, const std::string &stop, const t_heredoc_r
 // start of a line whose reading was cut short. False after a Ctrl-C.
 bool kw_throw_away_body(const std::string &stop, std::optional<std::string_view> partial,
                         const t_heredoc_reading &reading) {
-  t_input_reader &input = reading.reader();
+  const t_document_input &input = reading.input();
   bool matched = false;
   t_read got = t_read::line;
   if (partial) got = input.skip_line(*partial, stop, matched, reading.request());

@@ -24,10 +24,9 @@ constexpr t_operator kOperators[] = {
     {">>", false, t_file_use::append},
 };
 
-// How one redirection went.
-// How one redirection went: a Ctrl-C in a document drops its command, one in the wait for a file
-// the whole line.
-enum class t_performed { done, failed, interrupted, lost, line_interrupted };
+// How one redirection went: a failure drops its command; a document that could not be kept, or
+// Ctrl-C in a document or in the wait for a file, the whole line.
+enum class t_performed { done, failed, line_dropped };
 
 std::size_t kw_redirection_end(std::string_view str, std::size_t start, t_quote_walk &walk);
 const t_operator *kw_operator_of(std::string_view word);
@@ -67,21 +66,20 @@ int kw_set_redirection(t_data &data, t_cmd &cmd, std::string_view cmd_str) {
   int result = 0;
   kw_each_redirection(cmd_str, [&](const t_operator &op, const std::string &target) {
     // The command is dropped: its later documents are still read, so that none of their lines
-    // is taken for a command.
-    if (result != 0) return !op.heredoc || kw_heredoc_thrown_away(target);
+    // is taken for a command, unless Ctrl-C ends one.
+    if (result != 0) {
+      if (!op.heredoc || kw_heredoc_thrown_away(target)) return true;
+      result = kLineDropped;
+      return false;
+    }
     switch (kw_perform(data, cmd, op, target)) {
       case t_performed::done:
         return true;
       case t_performed::failed:
         result = 1;
         return true;
-      case t_performed::interrupted:
-        // After Ctrl-C what is typed next is a new line.
-        result = 1;
-        return false;
-      case t_performed::lost:
-      case t_performed::line_interrupted:
-        // The whole line is dropped: its caller throws away the documents not read yet.
+      case t_performed::line_dropped:
+        // Its caller throws away the documents not read yet, unless Ctrl-C ended the reading.
         result = kLineDropped;
         return false;
     }
@@ -151,13 +149,13 @@ const t_operator *kw_operator_of(std::string_view word) {
 t_performed kw_perform(t_data &data, t_cmd &cmd, const t_operator &op, const std::string &target) {
   const int fd =
       op.heredoc ? kw_heredoc(data, target) : kw_open_redirection_file(data, target, op.use);
-  if (op.heredoc && fd == kHeredocInterrupted) return t_performed::interrupted;
-  if (op.heredoc && fd == kHeredocLost) return t_performed::lost;
+  if (op.heredoc && (fd == kHeredocInterrupted || fd == kHeredocLost))
+    return t_performed::line_dropped;
   if (!op.heredoc && fd == kFileRefused) return t_performed::failed;
   if (!op.heredoc && fd == kFileInterrupted) {
     // What is typed next is a new line: no later document of the line is read.
     kw_heredoc_line_interrupted();
-    return t_performed::line_interrupted;
+    return t_performed::line_dropped;
   }
   (op.use == t_file_use::input ? cmd.fd_in : cmd.fd_out).set_used(fd);
   return t_performed::done;

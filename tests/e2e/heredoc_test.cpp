@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <map>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -83,24 +85,56 @@ class Heredoc : public testing::Test {
   t_shell_session shell_;
 };
 
-TEST_F(Heredoc, CtrlCAtTheFirstPromptDropsOnlyThatCommand) {
-  start_document(shell_, "echo kept > out | cat << EOF");
-  shell_.press_ctrl_c();
-  EXPECT_EQ(shell_.wait_for_prompt_beside_echo("^C"), shell_.prompt());
-  EXPECT_EQ(file_text(shell_.directory() / "out"), "kept\n");
-  EXPECT_EQ(shell_.type_line("echo $?"), "1\n");
-  EXPECT_EQ(shell_.type_line("echo alive"), "alive\n");
+struct t_interrupt_case {
+  std::string line;
+  std::vector<std::string> typed;  // body lines typed before Ctrl-C
+  // Files relative to the shell's directory and their contents; none: the file must not exist.
+  std::map<std::string, std::optional<std::string>> files;
+  std::string err = "";
+  int status = 7;  // unchanged, unless a failure of the line recorded one first
+};
+
+void PrintTo(const t_interrupt_case &c, std::ostream *os) {
+  *os << testing::PrintToString(c.line) << " after " << c.typed.size() << " lines";
 }
 
-// Only the interrupted command is dropped: the documents of the later ones are still read.
-TEST_F(Heredoc, CtrlCGoesOnWithTheNextDocument) {
-  start_document(shell_, "cat << A | cat << B");
-  shell_.press_ctrl_c();
-  EXPECT_EQ(shell_.wait_for_beside_echo("^C", "> "), "> ");
-  type_body_line(shell_, "2");
-  EXPECT_EQ(end_document(shell_, "B"), "2\r\n");
-  EXPECT_EQ(shell_.type_line("echo $?"), "0\n");
+class HeredocInterrupted : public testing::TestWithParam<t_interrupt_case> {};
+
+// Ctrl-C at any "> " of a line's documents drops the whole line: none of its commands runs, no
+// redirection after the document is performed, no later document is read, and the prompt comes
+// back at once.
+TEST_P(HeredocInterrupted, CtrlCDropsTheWholeLine) {
+  const t_interrupt_case &c = GetParam();
+  t_shell_session shell;
+  shell.type_line("sh -c 'exit 7'");
+  start_document(shell, c.line);
+  for (const std::string &typed : c.typed) type_body_line(shell, typed);
+  shell.press_ctrl_c();
+  EXPECT_EQ(shell.wait_for_prompt_beside_echo("^C"), shell.prompt());
+  // One prompt, and what is typed at it is a command, not a line of a later document.
+  shell.type("echo next\n");
+  EXPECT_EQ(shell.wait_for_prompt(), "echo next\r\nnext\r\n" + shell.prompt());
+  for (const auto &[name, content] : c.files)
+    EXPECT_EQ(file_text(shell.directory() / name), content) << name;
+  EXPECT_EQ(shell.error_output(), c.err);
+  EXPECT_EQ(shell.type_line("echo $?"), std::to_string(c.status) + "\n");
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Documents, HeredocInterrupted,
+    testing::Values(
+        t_interrupt_case{"cat << EOF | wc -l > out", {}, {{"out", std::nullopt}}},
+        t_interrupt_case{"cat << EOF | wc -l > out", {"one", "two"}, {{"out", std::nullopt}}},
+        // A command before the document has its redirections performed, but it does not run.
+        t_interrupt_case{"echo ran > first | cat << EOF", {"one"}, {{"first", ""}}},
+        t_interrupt_case{"cat << A | cat << B > out", {"one"}, {{"out", std::nullopt}}},
+        t_interrupt_case{"cat << A << B > out", {}, {{"out", std::nullopt}}},
+        // The document of a command dropped for a missing file is read only to be thrown away.
+        t_interrupt_case{"cat < missing << A | cat << B > out",
+                         {"one"},
+                         {{"out", std::nullopt}},
+                         "vorn: missing: No such file or directory\n",
+                         1}));
 
 TEST_F(Heredoc, CtrlCAtALaterPromptDropsTheCommand) {
   start_document(shell_, "cat << EOF");

@@ -362,5 +362,24 @@ TEST(ScriptInputSignals, CtrlCEndsADocument) {
   EXPECT_EQ(result.status, 0);
 }
 
+// Off a terminal too, Ctrl-C in a document drops its whole line: the command before it does not
+// run, and the lines after it are new lines, not the body of its later document.
+TEST(ScriptInputSignals, CtrlCInADocumentDropsTheWholeLine) {
+  t_temp_dir place;
+  const std::string prompt = place.path().string() + "$ ";
+  t_script_shell shell(t_input_kind::pipe, {.directory = place.path()});
+  shell.feed("echo ran | cat << A | cat << B > out\nbody\n");
+  shell.wait_for_output("> > ");
+  shell.wait_until_waiting();
+  shell.send_signal(SIGINT);
+  shell.feed("echo after\nB\n");
+  const t_script_result result = shell.finish();
+  EXPECT_EQ(result.out, prompt + "echo ran | cat << A | cat << B > out\n> > " + prompt +
+                            "echo after\nafter\n" + prompt + "B\n" + prompt + "exit\n");
+  EXPECT_EQ(result.err, "vorn: B: command not found\n");
+  EXPECT_EQ(result.status, 127);
+  EXPECT_FALSE(file_text(place.path() / "out"));
+}
+
 }  // namespace
 }  // namespace vorn_e2e

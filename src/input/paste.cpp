@@ -1,0 +1,34 @@
+#include "input/paste.h"
+
+#include <algorithm>
+#include <utility>
+
+namespace {
+
+// A line end that next has made the 0 byte after its part is still one.
+constexpr std::string_view kLineEnds("\r\n\0", 3);
+
+}  // namespace
+
+void t_pasted_lines::hold(std::string text) {
+  std::erase(text, '\0');
+  text_ = std::move(text);
+  used_ = 0;
+  dropped_ = 0;
+}
+
+bool t_pasted_lines::next(t_pasted_part &part, std::size_t &end) {
+  if (dropped_ != 0) used_ = text_.size();
+  if (used_ == text_.size()) {
+    // A long paste is not kept for longer than it is used.
+    std::string().swap(text_);
+    used_ = 0;
+    return false;
+  }
+  const std::size_t line_end = std::min(text_.find_first_of(kLineEnds, used_), text_.size());
+  part.whole = line_end < text_.size();
+  end = part.whole ? line_end + 1 : line_end;
+  if (part.whole) text_[line_end] = '\0';
+  part.text = std::string_view(text_).substr(used_, line_end - used_);
+  return true;
+}

@@ -1,0 +1,47 @@
+// What a bracketed paste holds after the line the editor accepted from it. Its lines are used
+// one by one, as if typed, before anything typed after the paste: by the editor for command
+// lines, by here-documents for their bodies.
+#pragma once
+
+#include <csignal>
+#include <cstddef>
+#include <string>
+#include <string_view>
+
+struct t_pasted_part {
+  // Followed by a 0 byte, so that it can be handed to the editor as it is.
+  std::string_view text;
+  // Ended by "\r" or "\n"; only the last part of a paste may not be.
+  bool whole;
+};
+
+class t_pasted_lines {
+ public:
+  // Holds the text of a new paste, without its 0 bytes.
+  void hold(std::string text);
+  // Hands the next part to use, then passes over it: a use that throws leaves it held. False
+  // when nothing is held.
+  template <typename t_use>
+  bool take(t_use &&use);
+  // Ctrl-C or Ctrl-\: what is held is dropped, as the terminal drops what was typed ahead. Safe
+  // in a signal handler.
+  void drop() { dropped_ = 1; }
+
+ private:
+  // The part at used_; none when nothing is held (a dropped paste is forgotten here).
+  bool next(t_pasted_part &part, std::size_t &end);
+
+  std::string text_;
+  std::size_t used_ = 0;
+  volatile sig_atomic_t dropped_ = 0;
+};
+
+template <typename t_use>
+bool t_pasted_lines::take(t_use &&use) {
+  t_pasted_part part;
+  std::size_t end = 0;
+  if (!next(part, end)) return false;
+  use(part);
+  used_ = end;
+  return true;
+}
