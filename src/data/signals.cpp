@@ -21,6 +21,7 @@ namespace {
 // Where kw_open_interruptible stands, as the handlers see it.
 enum t_open_state : sig_atomic_t { kNoOpen, kOpenWaiting, kOpenInterrupted };
 volatile sig_atomic_t open_state = kNoOpen;
+volatile sig_atomic_t children_signalled = 0;
 
 // For as long as it lives, SIGINT no longer restarts the call it interrupts.
 class t_sigint_interrupts {
@@ -88,6 +89,14 @@ int kw_open_interruptible(const char *path, int flags, mode_t mode) {
   return -1;
 }
 
+bool kw_children_signalled() {
+  return children_signalled != 0;
+}
+
+void kw_children_waited() {
+  children_signalled = 0;
+}
+
 namespace {
 
 t_sigint_interrupts::t_sigint_interrupts() {
@@ -105,12 +114,16 @@ bool interrupt_open() {
 }
 
 // Only the most recent child is signalled; the rest of a pipeline gets the terminal's own signal.
-// child_pid stays set until the waiter is done, so a key pressed again while a program outlives
-// the first one reaches it again instead of drawing a prompt nobody reads.
+// A stopped program cannot act on a signal: the whole process group, which the programs share
+// with the shell, is continued after it, so that they end as running ones do. child_pid stays
+// set until the waiter is done, so a key pressed again while a program outlives the first one
+// reaches it again instead of drawing a prompt nobody reads.
 bool signal_running_child(int num) {
   const pid_t child = kw_get_data().child_pid;
   if (child <= 1) return false;
   kill(child, num);
+  kill(0, SIGCONT);
+  children_signalled = 1;
   return true;
 }
 

@@ -13,3 +13,9 @@ void kw_quit(int num);
 // ends the wait like a running program's, with a newline only, and then -1 with errno EINTR is
 // given, also when the open had just succeeded. Ctrl-\ leaves it waiting.
 int kw_open_interruptible(const char *path, int flags, mode_t mode);
+
+// Ctrl-C or Ctrl-\ was passed on to the programs of the line since the waiter was last done:
+// one that stops after that is to be continued, so that the shell does not wait for it for good.
+bool kw_children_signalled();
+// The waiter is done with the line's programs.
+void kw_children_waited();

@@ -2,7 +2,6 @@
 
 #include <fcntl.h>
 #include <sys/mman.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +12,7 @@
 #include "data/data.h"
 #include "execution/own_cmd.h"
 #include "execution/spawn.h"
+#include "execution/waiter.h"
 #include "libkwx/printf/kw_printf.h"
 
 namespace {
@@ -108,7 +108,8 @@ void kw_give_up(t_data &data, std::size_t from, const char *call, int error) {
   kw_eprintf("vorn: %s: %s\n", call, std::strerror(error));
   kw_close_from(data, from);
   for (t_cmd &cmd : data.cmds) {
-    if (cmd.pid > 0) waitpid(cmd.pid, nullptr, 0);
+    int ended = 0;
+    if (cmd.pid > 0) kw_wait_child(cmd.pid, ended);
     cmd.pid = 0;
   }
   data.exit_code = 1;
