@@ -4,6 +4,7 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
 #include "libkwx/printf/kw_printf.h"
 
@@ -47,17 +48,31 @@ bool kw_write_output(int fd, std::string_view bytes) {
 
 t_output &t_output::operator<<(std::string_view bytes) {
   pending_.append(bytes);
-  if (pending_.size() >= kFlushSize) flush();
+  flush_when_large();
   return *this;
 }
 
 t_output &t_output::operator<<(char byte) {
   pending_.push_back(byte);
-  if (pending_.size() >= kFlushSize) flush();
+  flush_when_large();
   return *this;
 }
 
 void t_output::flush() {
+  if (fd_ == -1) return;
   if (!failed_ && !kw_write_output(fd_, pending_)) failed_ = true;
   pending_.clear();
+}
+
+std::vector<std::string> t_output::take() {
+  if (!pending_.empty()) gathered_.push_back(std::exchange(pending_, {}));
+  return std::exchange(gathered_, {});
+}
+
+void t_output::flush_when_large() {
+  if (pending_.size() < kFlushSize) return;
+  if (fd_ == -1)
+    gathered_.push_back(std::exchange(pending_, {}));
+  else
+    flush();
 }

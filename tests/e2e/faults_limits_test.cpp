@@ -13,9 +13,10 @@
 namespace vorn_e2e {
 namespace {
 
-// A=5000 bytes: a document larger than the file-size limit below.
+// A=5000 bytes, B=100000 bytes: a document or an output larger than the file-size limit below,
+// and one larger than a pipe holds at first.
 std::vector<std::string> large_values() {
-  return environment_with({"A=" + std::string(5000, 'a')});
+  return environment_with({"A=" + std::string(5000, 'a'), "B=" + std::string(100000, 'b')});
 }
 
 const std::vector<t_resource_limit> kFileSize4096 = {{RLIMIT_FSIZE, 4096}};
@@ -86,6 +87,30 @@ INSTANTIATE_TEST_SUITE_P(
                                          "vorn: write: File too large\n",
                                          {{"before", ""}, {"f", "kept\n"}}}),
     [](const testing::TestParamInfo<t_lost_document_case> &info) { return info.param.name; });
+
+// What a built-in hands to the next command is no file: the limit on file size does not cut it.
+class PipeUnderFileSizeLimit : public testing::TestWithParam<t_line_case> {};
+
+TEST_P(PipeUnderFileSizeLimit, CarriesTheWholeOutput) {
+  t_shell_options options;
+  options.environment = large_values();
+  options.limits = kFileSize4096;
+  t_shell_session shell(options);
+  expect_line(shell, GetParam());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, PipeUnderFileSizeLimit,
+    testing::Values(t_line_case{"echo \"$A\" | wc -c", "5001\n", "", 0},
+                    // More than a pipe holds at first.
+                    t_line_case{"echo \"$B\" | wc -c", "100001\n", "", 0},
+                    t_line_case{"echo \"$B\" \"$B\" \"$B\" | wc -c", "300003\n", "", 0},
+                    t_line_case{"echo \"$A\" | cat | wc -c", "5001\n", "", 0},
+                    t_line_case{"export | cat | grep -c declare", "4\n", "", 0},
+                    // A file the user asked for is still limited: the program writing it meets
+                    // the limit's signal.
+                    t_line_case{
+                        "echo \"$A\" | cat > f", "", "", 130, {{"f", std::string(4096, 'a')}}}));
 
 }  // namespace
 }  // namespace vorn_e2e
