@@ -16,12 +16,13 @@
 namespace {
 
 // What became of one command.
-enum class t_run { done, shell_stops, failed };
+enum class t_run { done, shell_stops, failed, interrupted };
 
 t_run kw_cmd_executor(t_data &data, t_cmd &cmd, t_cmd *next, const t_link &link,
                       t_failure &failure);
 t_run kw_run_own_cmd(t_data &data, t_cmd &cmd, t_cmd *next, const t_link &link, t_failure &failure);
 void kw_give_up(t_data &data, std::size_t from, const t_failure &failure);
+void kw_drop_from(t_data &data, std::size_t from, int status);
 void kw_close_from(t_data &data, std::size_t from);
 
 }  // namespace
@@ -46,6 +47,9 @@ int kw_cmds_executor(t_data &data) {
           return 1;
         case t_run::failed:
           kw_give_up(data, i + 1, failure);
+          return 0;
+        case t_run::interrupted:
+          kw_drop_from(data, i + 1, 130);
           return 0;
       }
     }
@@ -76,7 +80,7 @@ t_run kw_cmd_executor(t_data &data, t_cmd &cmd, t_cmd *next, const t_link &link,
 
 // A built-in runs to its end before the next command starts: what it hands on is gathered and
 // given to the link once it is done, so that it never waits for a reader. Into a file of its
-// own it writes as it goes.
+// own it writes as it goes, and a Ctrl-C while that waits drops the rest of the line.
 t_run kw_run_own_cmd(t_data &data, t_cmd &cmd, t_cmd *next, const t_link &link,
                      t_failure &failure) {
   const bool hands_on = next != nullptr && cmd.fd_out.used() == link.write_end;
@@ -86,24 +90,29 @@ t_run kw_run_own_cmd(t_data &data, t_cmd &cmd, t_cmd *next, const t_link &link,
   else
     out.emplace(cmd.fd_out.used());
   if (kw_own_cmd(data, cmd, *out) == -1) return t_run::shell_stops;
-  if (hands_on && !kw_hand_on(out->take(), link, *next, failure)) return t_run::failed;
-  return t_run::done;
+  if (hands_on) return kw_hand_on(out->take(), link, *next, failure) ? t_run::done : t_run::failed;
+  out->flush();
+  return out->interrupted() ? t_run::interrupted : t_run::done;
 }
 
 // A line that cannot be run whole (a limit on descriptors or processes, output that cannot be
-// handed on) is given up where it failed, and the shell goes on: the commands from there on
-// never start, and the descriptors they hold are closed, so that the ones already running see
-// their pipes end. Those are waited for here and not by the waiter, so that the line's status is
-// the failure's.
+// handed on) is given up where it failed, and the shell goes on.
 void kw_give_up(t_data &data, std::size_t from, const t_failure &failure) {
   kw_eprintf("vorn: %s: %s\n", failure.call, std::strerror(failure.error));
+  kw_drop_from(data, from, 1);
+}
+
+// The commands from there on never start, and the descriptors they hold are closed, so that the
+// ones already running see their pipes end. Those are waited for here and not by the waiter, so
+// that the line's status is the given one, not theirs.
+void kw_drop_from(t_data &data, std::size_t from, int status) {
   kw_close_from(data, from);
   for (t_cmd &cmd : data.cmds) {
     int ended = 0;
     if (cmd.pid > 0) kw_wait_child(cmd.pid, ended);
     cmd.pid = 0;
   }
-  data.exit_code = 1;
+  data.exit_code = status;
 }
 
 // Closes the pipe ends of the commands that did not start: a program writing into a full pipe

@@ -6,6 +6,7 @@
 #include <cstring>
 #include <utility>
 
+#include "data/signals.h"
 #include "libkwx/printf/kw_printf.h"
 
 bool kw_write_all(int fd, std::string_view bytes) {
@@ -41,8 +42,8 @@ bool kw_write_all(int fd, std::span<iovec> pieces) {
 }
 
 bool kw_write_output(int fd, std::string_view bytes) {
-  if (kw_write_all(fd, bytes)) return true;
-  if (errno != EPIPE) kw_eprintf("vorn: write: %s\n", std::strerror(errno));
+  if (fd > 2 ? kw_write_interruptible(fd, bytes) : kw_write_all(fd, bytes)) return true;
+  if (errno != EPIPE && errno != EINTR) kw_eprintf("vorn: write: %s\n", std::strerror(errno));
   return false;
 }
 
@@ -60,7 +61,10 @@ t_output &t_output::operator<<(char byte) {
 
 void t_output::flush() {
   if (fd_ == -1) return;
-  if (!failed_ && !kw_write_output(fd_, pending_)) failed_ = true;
+  if (!failed_ && !kw_write_output(fd_, pending_)) {
+    failed_ = true;
+    interrupted_ = errno == EINTR;
+  }
   pending_.clear();
 }
 

@@ -14,6 +14,8 @@ bool kw_write_all(int fd, std::string_view bytes);
 bool kw_write_all(int fd, std::span<iovec> pieces);
 // The same for a built-in's output: a failure is reported on standard error, so that output
 // lost to a full disk does not go unnoticed. A reader that went away is no failure to report.
+// A file of the line's own (above 2) may take no more bytes, a FIFO nobody reads: Ctrl-C makes
+// that write give way, with false and errno EINTR, and nothing reported.
 bool kw_write_output(int fd, std::string_view bytes);
 
 // What a built-in writes. Sent to a descriptor with kw_write_output when it grows large, on
@@ -32,6 +34,8 @@ class t_output {
   t_output &operator<<(std::string_view bytes);
   t_output &operator<<(char byte);
   void flush();
+  // Ctrl-C made a write give way; the rest was dropped.
+  bool interrupted() const { return interrupted_; }
   // What was gathered so far, taken out, in order.
   std::vector<std::string> take();
 
@@ -41,6 +45,7 @@ class t_output {
   static constexpr std::size_t kFlushSize = 64 * 1024;
   int fd_ = -1;  // -1 while gathering
   bool failed_ = false;
+  bool interrupted_ = false;
   std::string pending_;
   std::vector<std::string> gathered_;
 };

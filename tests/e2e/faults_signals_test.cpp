@@ -1,10 +1,14 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
+#include <sys/stat.h>
 #include <sys/syscall.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <filesystem>
 #include <fstream>
+#include <map>
 #include <optional>
 #include <string>
 #include <tuple>
@@ -110,6 +114,76 @@ TEST(StoppedProgramAfterTheKey, IsContinuedToItsEnd) {
   EXPECT_EQ(shell.wait_for_prompt_beside_echo("^C"), "\r\n" + shell.prompt());
   EXPECT_EQ(shell.type_line("echo $?"), "7\n");
 }
+
+// A built-in writing into a FIFO whose reader opened it but never reads.
+struct t_fifo_write_case {
+  const char *name;
+  std::string line;
+  bool filled_before;   // the FIFO already holds all it can: not one byte goes in
+  bool stopped_before;  // a program of the line before it has stopped itself
+  std::map<std::string, std::optional<std::string>> files;
+};
+
+void PrintTo(const t_fifo_write_case &c, std::ostream *os) {
+  *os << c.name;
+}
+
+// Fills the FIFO behind fd, a non-blocking end, up to what it holds.
+void fill(int fd) {
+  const std::string block(4096, 'f');
+  while (write(fd, block.data(), block.size()) > 0) {
+  }
+}
+
+class FifoWrite : public testing::TestWithParam<t_fifo_write_case> {};
+
+// Like a running program's: a newline, one prompt, the line dropped with status 130.
+TEST_P(FifoWrite, GivesWayToCtrlC) {
+  const t_fifo_write_case &c = GetParam();
+  t_shell_options options;
+  options.environment = environment_with({"B=" + std::string(100000, 'b')});
+  t_shell_session shell(options);
+  const std::filesystem::path fifo = shell.directory() / "ff";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_NE(reader, -1);
+  const int filler = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_NE(filler, -1);
+  if (c.filled_before) fill(filler);
+  shell.type(c.line + "\n");
+  shell.wait_for(c.line + "\r\n");
+  if (c.stopped_before) wait_for_stopped_program(shell);
+  shell.wait_for_system_call(SYS_write);
+  shell.press_ctrl_c();
+  EXPECT_EQ(shell.wait_for_prompt_beside_echo("^C"), "\r\n" + shell.prompt());
+  // The next line runs at once and alone: no second prompt came before it.
+  shell.type("echo $?\n");
+  EXPECT_EQ(shell.wait_for("echo $?\r\n"), "echo $?\r\n");
+  EXPECT_EQ(shell.wait_for_prompt(), "130\r\n" + shell.prompt());
+  EXPECT_EQ(shell.type_line("echo alive"), "alive\n");
+  for (const auto &[name, content] : c.files)
+    EXPECT_EQ(file_text(shell.directory() / name), content) << name;
+  EXPECT_EQ(shell.error_output(), "");
+  close(filler);
+  close(reader);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, FifoWrite,
+    testing::Values(
+        // More than the FIFO holds: the write stops part of the way.
+        t_fifo_write_case{"PartWritten", "echo \"$B\" > ff", false, false, {}},
+        t_fifo_write_case{"NothingWritten", "echo small > ff", true, false, {}},
+        // The commands after it never start.
+        t_fifo_write_case{"BeforeAProgram",
+                          "echo \"$B\" > ff | touch after",
+                          false,
+                          false,
+                          {{"after", std::nullopt}}},
+        // The programs before it end with the key and are waited for.
+        t_fifo_write_case{"AfterAProgram", "sleep 100 | pwd > ff", true, false, {}},
+        t_fifo_write_case{"AfterAStoppedProgram", kStopper + " | pwd > ff", true, true, {}}),
+    [](const testing::TestParamInfo<t_fifo_write_case> &info) { return info.param.name; });
 
 }  // namespace
 }  // namespace vorn_e2e

@@ -71,6 +71,7 @@ TEST(GatheringOutput, KeepsEverythingUntilTaken) {
   out.flush();
   EXPECT_EQ(out.take(), (std::vector<std::string>{"ab" + large, "c"}));
   EXPECT_EQ(out.take(), std::vector<std::string>{});
+  EXPECT_FALSE(out.interrupted());
 }
 
 }  // namespace
