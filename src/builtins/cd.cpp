@@ -10,14 +10,14 @@
 namespace {
 
 bool is_direct(std::string_view path);
-int make_move(std::string_view path, int out);
+int make_move(std::string_view path, t_output &out);
 int change_to(const std::string &path);
 
 constexpr std::string_view kNoSuchDirectory = "No such file or directory\n";
 
 }  // namespace
 
-int move_folder(std::span<const std::string> args, int out) {
+int move_folder(std::span<const std::string> args, t_output &out) {
   if (args.empty()) {
     kw_write_all(2, kNoSuchDirectory);
     return 1;
@@ -39,7 +39,7 @@ bool is_direct(std::string_view path) {
 
 // Every other path is taken from the current directory; when that is unknown get_pwd has
 // said so, and trying the word from the root instead would land somewhere unasked for.
-int make_move(std::string_view path, int out) {
+int make_move(std::string_view path, t_output &out) {
   std::optional<std::string> full = get_pwd(out);
   if (!full) {
     kw_write_all(2, kNoSuchDirectory);

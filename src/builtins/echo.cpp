@@ -11,18 +11,17 @@ bool check_argument(std::string_view word, bool &no_newline);
 
 }  // namespace
 
-int echo(int out, std::span<const std::string> args) {
-  t_output output(out);
+int echo(t_output &out, std::span<const std::string> args) {
   bool no_newline = false;
   bool printing = false;
   for (std::size_t i = 0; i < args.size(); ++i) {
     std::string_view word = skip_leading_space(args[i]);
     if (!printing && !check_argument(word, no_newline)) continue;
     printing = true;
-    output << word;
-    if (i + 1 < args.size()) output << ' ';
+    out << word;
+    if (i + 1 < args.size()) out << ' ';
   }
-  if (!no_newline) output << '\n';
+  if (!no_newline) out << '\n';
   return 0;
 }
 

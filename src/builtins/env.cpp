@@ -3,13 +3,12 @@
 
 // Only the inherited variables: those that export created are handed to programs but not
 // listed here.
-int print_env(const t_env_store &env, int out) {
-  t_output output(out);
+int print_env(const t_env_store &env, t_output &out) {
   for (const t_env &var : env) {
     if (!var.original) continue;
-    output << var.key << '=';
-    if (var.value) output << *var.value;
-    output << '\n';
+    out << var.key << '=';
+    if (var.value) out << *var.value;
+    out << '\n';
   }
   return 0;
 }

@@ -13,7 +13,7 @@ struct t_assignment {
   std::optional<std::string> value;
 };
 
-void print_export(const t_env_store &env, int out);
+void print_export(const t_env_store &env, t_output &output);
 int add_export(t_env_store &env, const std::string &word, t_output &errors);
 std::optional<t_assignment> bare_name(const t_env_store &env, const std::string &word);
 std::optional<t_assignment> set_key_value_export(const t_env_store &env, std::string_view word);
@@ -22,7 +22,7 @@ int error(std::string_view word, t_output &errors);
 
 }  // namespace
 
-int kw_export(t_env_store &env, std::span<const std::string> args, int out) {
+int kw_export(t_env_store &env, std::span<const std::string> args, t_output &out) {
   if (args.empty()) {
     print_export(env, out);
     return 0;
@@ -35,8 +35,7 @@ int kw_export(t_env_store &env, std::span<const std::string> args, int out) {
 
 namespace {
 
-void print_export(const t_env_store &env, int out) {
-  t_output output(out);
+void print_export(const t_env_store &env, t_output &output) {
   for (const t_env &var : env) {
     output << "declare -x " << var.key;
     if (var.value) output << "=\"" << *var.value << '"';

@@ -3,21 +3,24 @@
 #include <unistd.h>
 
 #include "builtins/builtins.h"
-#include "libkwx/libkw/libkw.h"
 #include "utils/output.h"
 
-int pwd(int out) {
+int pwd(t_output &out) {
   std::optional<std::string> directory = get_pwd(out);
   if (!directory) return 1;
-  directory->push_back('\n');
-  kw_write_output(out, *directory);
+  out << *directory << '\n';
   return 0;
 }
 
 std::optional<std::string> get_pwd(int fd) {
+  t_output errors(fd);
+  return get_pwd(errors);
+}
+
+std::optional<std::string> get_pwd(t_output &errors) {
   char buffer[4096];
   if (getcwd(buffer, sizeof buffer) == nullptr) {
-    kw_putendl_fd("Error getcwd", fd);
+    errors << "Error getcwd\n";
     return std::nullopt;
   }
   return std::string(buffer);

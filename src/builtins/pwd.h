@@ -4,5 +4,9 @@
 #include <optional>
 #include <string>
 
+#include "utils/output.h"
+
 // The absolute path of the current directory; none after "Error getcwd\n" was written to fd.
 std::optional<std::string> get_pwd(int fd);
+// The same, with "Error getcwd\n" given to errors.
+std::optional<std::string> get_pwd(t_output &errors);

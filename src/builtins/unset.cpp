@@ -12,12 +12,11 @@ int error(std::string_view word, t_output &output);
 
 // A variable that exists goes whatever its name looks like; only a missing one with an
 // impossible name is reported, on the command's output and without a newline.
-int unset(t_env_store &env, std::span<const std::string> args, int out) {
-  t_output output(out);
+int unset(t_env_store &env, std::span<const std::string> args, t_output &out) {
   int result = 0;
   for (const std::string &word : args) {
     if (delete_by_key(word, env) == 0) continue;
-    if (possible_key(word) == 0) result = error(word, output);
+    if (possible_key(word) == 0) result = error(word, out);
   }
   return result;
 }

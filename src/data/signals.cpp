@@ -15,12 +15,17 @@
 #include "libkwx/libkw/libkw.h"
 #include "libkwx/printf/kw_printf.h"
 #include "redirection/heredoc.h"
+#include "utils/output.h"
 
 namespace {
 
-// Where kw_open_interruptible stands, as the handlers see it.
-enum t_open_state : sig_atomic_t { kNoOpen, kOpenWaiting, kOpenInterrupted };
-volatile sig_atomic_t open_state = kNoOpen;
+// Where a wait of the shell itself stands (an open or a write that waits for another process),
+// as the handlers see it.
+enum t_wait_state : sig_atomic_t { kNoWait, kWaiting, kWaitInterrupted };
+volatile sig_atomic_t wait_state = kNoWait;
+// The descriptor a waiting write writes to; -1 while an open waits.
+volatile sig_atomic_t waiting_write = -1;
+volatile sig_atomic_t children_signalled = 0;
 
 // For as long as it lives, SIGINT no longer restarts the call it interrupts.
 class t_sigint_interrupts {
@@ -34,15 +39,35 @@ class t_sigint_interrupts {
   struct sigaction restarting_ = {};
 };
 
-bool interrupt_open();
+// A handler leaves errno as it found it: the main flow may be about to read it.
+class t_errno_kept {
+ public:
+  t_errno_kept() : saved_(errno) {}
+  t_errno_kept(const t_errno_kept &) = delete;
+  t_errno_kept &operator=(const t_errno_kept &) = delete;
+  ~t_errno_kept() { errno = saved_; }
+
+ private:
+  const int saved_;
+};
+
+void start_wait(int fd);
+bool end_wait();
+bool interrupt_wait();
 bool signal_running_child(int num);
 bool passed_to_plain_reader(int num);
 
 }  // namespace
 
 void kw_ctrlc(int num) {
+  const t_errno_kept kept;
   kw_input_drop_pasted();
-  if (interrupt_open()) return;
+  if (interrupt_wait()) {
+    // The programs a built-in's write comes after end too, stopped ones included: the dropped
+    // line waits for them.
+    signal_running_child(num);
+    return;
+  }
   volatile sig_atomic_t *heredoc = kw_get_heredoc();
   if (*heredoc != -1) {
     // The here-document's pending read or wait fails, which ends the document.
@@ -62,9 +87,10 @@ void kw_ctrlc(int num) {
 }
 
 void kw_quit(int num) {
+  const t_errno_kept kept;
   kw_input_drop_pasted();
   // The shell's own wait for a FIFO is no program to quit: the key is left to the terminal.
-  if (open_state != kNoOpen) return;
+  if (wait_state != kNoWait) return;
   if (signal_running_child(num)) {
     kw_printf("Quit (core dumped)\n");
     return;
@@ -74,22 +100,43 @@ void kw_quit(int num) {
   rl_redisplay();
 }
 
-// The state is taken back in one step after the open: a Ctrl-C that wrote its newline is always
-// one that drops the line. One that comes after the check but before the call blocks is not seen
-// by it; the next one is.
+// An open is path-based: only the signal can end its wait, so it is made not to restart it.
 int kw_open_interruptible(const char *path, int flags, mode_t mode) {
   // In command mode Ctrl-C is not the shell's to take.
   if (!kw_input_prompts()) return open(path, flags, mode);
-  open_state = kOpenWaiting;
+  start_wait(-1);
   int fd = -1;
   {
     const t_sigint_interrupts interrupts;
-    if (open_state == kOpenWaiting) fd = open(path, flags, mode);
+    if (wait_state == kWaiting) fd = open(path, flags, mode);
   }
-  if (__atomic_exchange_n(&open_state, kNoOpen, __ATOMIC_SEQ_CST) == kOpenWaiting) return fd;
+  if (end_wait()) return fd;
   if (fd != -1) close(fd);
   errno = EINTR;
   return -1;
+}
+
+// A write restarts after the handler as ever (switching that around every write of a built-in
+// would cost two calls each); the handler makes its descriptor non-blocking instead, so that the
+// restarted write fails at once if it would wait.
+bool kw_write_interruptible(int fd, std::string_view bytes) {
+  start_wait(fd);
+  const bool written = wait_state == kWaiting && kw_write_all(fd, bytes);
+  const int error = errno;
+  if (!end_wait()) {
+    errno = EINTR;
+    return false;
+  }
+  errno = error;
+  return written;
+}
+
+bool kw_children_signalled() {
+  return children_signalled != 0;
+}
+
+void kw_children_waited() {
+  children_signalled = 0;
 }
 
 namespace {
@@ -101,20 +148,44 @@ t_sigint_interrupts::t_sigint_interrupts() {
   sigaction(SIGINT, &interrupting, &restarting_);
 }
 
-bool interrupt_open() {
-  if (open_state != kOpenWaiting) return false;
-  open_state = kOpenInterrupted;
+// The descriptor is in place before a handler can see the wait.
+void start_wait(int fd) {
+  waiting_write = fd;
+  wait_state = kWaiting;
+}
+
+// The state is taken back in one step after the call: a Ctrl-C that wrote its newline is always
+// one that drops the line. For an open, one that comes after the check but before the call
+// blocks is not seen by it; the next one is. True when no Ctrl-C came.
+bool end_wait() {
+  const bool waited = __atomic_exchange_n(&wait_state, kNoWait, __ATOMIC_SEQ_CST) == kWaiting;
+  waiting_write = -1;
+  return waited;
+}
+
+bool interrupt_wait() {
+  if (wait_state != kWaiting) return false;
+  wait_state = kWaitInterrupted;
+  const int fd = waiting_write;
+  if (fd != -1) {
+    const int flags = fcntl(fd, F_GETFL);
+    if (flags != -1) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  }
   kw_putchar_fd('\n', 1);
   return true;
 }
 
 // Only the most recent child is signalled; the rest of a pipeline gets the terminal's own signal.
-// child_pid stays set until the waiter is done, so a key pressed again while a program outlives
-// the first one reaches it again instead of drawing a prompt nobody reads.
+// A stopped program cannot act on a signal: the whole process group, which the programs share
+// with the shell, is continued after it, so that they end as running ones do. child_pid stays
+// set until the waiter is done, so a key pressed again while a program outlives the first one
+// reaches it again instead of drawing a prompt nobody reads.
 bool signal_running_child(int num) {
   const pid_t child = kw_get_data().child_pid;
   if (child <= 1) return false;
   kill(child, num);
+  kill(0, SIGCONT);
+  children_signalled = 1;
   return true;
 }
 

@@ -1,34 +1,28 @@
 #include "execution/execution.h"
 
-#include <fcntl.h>
-#include <sys/mman.h>
-#include <sys/wait.h>
-#include <unistd.h>
-
-#include <cerrno>
 #include <cstring>
 #include <new>
+#include <optional>
 
 #include "cmd/cmd.h"
 #include "data/data.h"
+#include "execution/link.h"
 #include "execution/own_cmd.h"
 #include "execution/spawn.h"
+#include "execution/waiter.h"
 #include "libkwx/printf/kw_printf.h"
+#include "utils/output.h"
 
 namespace {
 
-// The read end of the link to the next command; rewound when a built-in wrote into it.
-struct t_link {
-  int read_end = -1;
-  bool in_memory = false;
-};
-
 // What became of one command.
-enum class t_run { done, shell_stops, not_started };
+enum class t_run { done, shell_stops, failed, interrupted };
 
-int kw_link(t_cmd &cmd, t_cmd &next, t_link &link);
-t_run kw_cmd_executor(t_data &data, t_cmd &cmd, int &error);
-void kw_give_up(t_data &data, std::size_t from, const char *call, int error);
+t_run kw_cmd_executor(t_data &data, t_cmd &cmd, t_cmd *next, const t_link &link,
+                      t_failure &failure);
+t_run kw_run_own_cmd(t_data &data, t_cmd &cmd, t_cmd *next, const t_link &link, t_failure &failure);
+void kw_give_up(t_data &data, std::size_t from, const t_failure &failure);
+void kw_drop_from(t_data &data, std::size_t from, int status);
 void kw_close_from(t_data &data, std::size_t from);
 
 }  // namespace
@@ -37,20 +31,27 @@ int kw_cmds_executor(t_data &data) {
   try {
     for (std::size_t i = 0; i < data.cmds.size(); ++i) {
       t_cmd &cmd = data.cmds[i];
+      t_cmd *const next = i + 1 < data.cmds.size() ? &data.cmds[i + 1] : nullptr;
       t_link link;
-      int error = i + 1 < data.cmds.size() ? kw_link(cmd, data.cmds[i + 1], link) : 0;
-      if (error != 0) {
-        kw_give_up(data, i, "pipe", error);
-        return 0;
+      if (next != nullptr) {
+        if (const int error = kw_link(cmd, *next, link); error != 0) {
+          kw_give_up(data, i, {"pipe", error});
+          return 0;
+        }
       }
-      const t_run run = kw_cmd_executor(data, cmd, error);
-      if (run == t_run::shell_stops) return 1;
-      if (run == t_run::not_started) {
-        kw_give_up(data, i + 1, "fork", error);
-        return 0;
+      t_failure failure;
+      switch (kw_cmd_executor(data, cmd, next, link, failure)) {
+        case t_run::done:
+          break;
+        case t_run::shell_stops:
+          return 1;
+        case t_run::failed:
+          kw_give_up(data, i + 1, failure);
+          return 0;
+        case t_run::interrupted:
+          kw_drop_from(data, i + 1, 130);
+          return 0;
       }
-      // The next command reads what the built-in wrote from its start.
-      if (link.in_memory) lseek(link.read_end, 0, SEEK_SET);
     }
   } catch (const std::bad_alloc &) {
     // The line is dropped where it stands and what it started is waited for by the caller.
@@ -62,56 +63,56 @@ int kw_cmds_executor(t_data &data) {
 
 namespace {
 
-// A built-in runs to its end before the next command starts, so it writes into an in-memory
-// file: a pipe would block it once full. Pipe ends go in through kw_add_fd, so a redirection
-// already in slot 0 keeps precedence. 0, or the error number when the link cannot be made.
-int kw_link(t_cmd &cmd, t_cmd &next, t_link &link) {
-  int ends[2];
-  if (cmd.own_cmd) {
-    ends[1] = memfd_create("pipeline", MFD_CLOEXEC);
-    if (ends[1] == -1) return errno;
-    ends[0] = fcntl(ends[1], F_DUPFD_CLOEXEC, 0);
-    if (ends[0] == -1) {
-      const int error = errno;
-      close(ends[1]);
-      return error;
-    }
-    link.in_memory = true;
-  } else if (pipe2(ends, O_CLOEXEC) == -1) {
-    return errno;
-  }
-  link.read_end = ends[0];
-  cmd.fd_out.kw_add_fd(ends[1]);
-  next.fd_in.kw_add_fd(ends[0]);
-  return 0;
-}
-
-// Runs a built-in or starts a program; error is set when the program could not be started.
-t_run kw_cmd_executor(t_data &data, t_cmd &cmd, int &error) {
+// Runs a built-in or starts a program; failure is set when the command failed for the line.
+t_run kw_cmd_executor(t_data &data, t_cmd &cmd, t_cmd *next, const t_link &link,
+                      t_failure &failure) {
   t_run run = t_run::done;
   if (cmd.own_cmd) {
-    if (kw_own_cmd(data, cmd) == -1) run = t_run::shell_stops;
-  } else {
-    error = kw_executor(data, cmd);
-    if (error != 0) run = t_run::not_started;
+    run = kw_run_own_cmd(data, cmd, next, link, failure);
+  } else if (const int error = kw_executor(data, cmd); error != 0) {
+    failure = {"fork", error};
+    run = t_run::failed;
   }
   cmd.fd_in.kw_closer();
   cmd.fd_out.kw_closer();
   return run;
 }
 
-// A line that cannot be started whole (a limit on descriptors or processes) is given up where it
-// failed, and the shell goes on: the commands from there on never start, and the descriptors
-// they hold are closed, so that the ones already running see their pipes end. Those are waited
-// for here and not by the waiter, so that the line's status is the failure's.
-void kw_give_up(t_data &data, std::size_t from, const char *call, int error) {
-  kw_eprintf("vorn: %s: %s\n", call, std::strerror(error));
+// A built-in runs to its end before the next command starts: what it hands on is gathered and
+// given to the link once it is done, so that it never waits for a reader. Into a file of its
+// own it writes as it goes, and a Ctrl-C while that waits drops the rest of the line.
+t_run kw_run_own_cmd(t_data &data, t_cmd &cmd, t_cmd *next, const t_link &link,
+                     t_failure &failure) {
+  const bool hands_on = next != nullptr && cmd.fd_out.used() == link.write_end;
+  std::optional<t_output> out;
+  if (hands_on)
+    out.emplace();
+  else
+    out.emplace(cmd.fd_out.used());
+  if (kw_own_cmd(data, cmd, *out) == -1) return t_run::shell_stops;
+  if (hands_on) return kw_hand_on(out->take(), link, *next, failure) ? t_run::done : t_run::failed;
+  out->flush();
+  return out->interrupted() ? t_run::interrupted : t_run::done;
+}
+
+// A line that cannot be run whole (a limit on descriptors or processes, output that cannot be
+// handed on) is given up where it failed, and the shell goes on.
+void kw_give_up(t_data &data, std::size_t from, const t_failure &failure) {
+  kw_eprintf("vorn: %s: %s\n", failure.call, std::strerror(failure.error));
+  kw_drop_from(data, from, 1);
+}
+
+// The commands from there on never start, and the descriptors they hold are closed, so that the
+// ones already running see their pipes end. Those are waited for here and not by the waiter, so
+// that the line's status is the given one, not theirs.
+void kw_drop_from(t_data &data, std::size_t from, int status) {
   kw_close_from(data, from);
   for (t_cmd &cmd : data.cmds) {
-    if (cmd.pid > 0) waitpid(cmd.pid, nullptr, 0);
+    int ended = 0;
+    if (cmd.pid > 0) kw_wait_child(cmd.pid, ended);
     cmd.pid = 0;
   }
-  data.exit_code = 1;
+  data.exit_code = status;
 }
 
 // Closes the pipe ends of the commands that did not start: a program writing into a full pipe

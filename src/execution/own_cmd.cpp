@@ -8,6 +8,7 @@
 #include "builtins/builtins.h"
 #include "cmd/cmd.h"
 #include "data/data.h"
+#include "utils/output.h"
 
 namespace {
 
@@ -15,22 +16,23 @@ using t_words = std::span<const std::string>;
 
 struct t_own_cmd {
   std::string_view name;
-  int (*run)(t_data &data, int out, t_words words);
+  int (*run)(t_data &data, t_output &out, t_words words);
 };
 
-int kw_run_exit(t_data &data, int, t_words words) {
+int kw_run_exit(t_data &data, t_output &, t_words words) {
   data.exit_code = kw_exit(words);
   return -1;
 }
 
 constexpr std::array<t_own_cmd, 7> kOwnCmds = {{
-    {"pwd", [](t_data &, int out, t_words) { return pwd(out); }},
-    {"env", [](t_data &data, int out, t_words) { return print_env(data.env, out); }},
+    {"pwd", [](t_data &, t_output &out, t_words) { return pwd(out); }},
+    {"env", [](t_data &data, t_output &out, t_words) { return print_env(data.env, out); }},
     {"export",
-     [](t_data &data, int out, t_words words) { return kw_export(data.env, words, out); }},
-    {"cd", [](t_data &, int out, t_words words) { return move_folder(words, out); }},
-    {"unset", [](t_data &data, int out, t_words words) { return unset(data.env, words, out); }},
-    {"echo", [](t_data &, int out, t_words words) { return echo(out, words); }},
+     [](t_data &data, t_output &out, t_words words) { return kw_export(data.env, words, out); }},
+    {"cd", [](t_data &, t_output &out, t_words words) { return move_folder(words, out); }},
+    {"unset",
+     [](t_data &data, t_output &out, t_words words) { return unset(data.env, words, out); }},
+    {"echo", [](t_data &, t_output &out, t_words words) { return echo(out, words); }},
     {"exit", kw_run_exit},
 }};
 
@@ -52,8 +54,8 @@ std::vector<std::string_view> kw_own_cmd_names() {
   return names;
 }
 
-int kw_own_cmd(t_data &data, const t_cmd &cmd) {
+int kw_own_cmd(t_data &data, const t_cmd &cmd, t_output &out) {
   const t_own_cmd *const own = kw_find_own_cmd(*cmd.executable);
   const t_words words = t_words(cmd.args).subspan(1);
-  return own->run(data, cmd.fd_out.used(), words);
+  return own->run(data, out, words);
 }

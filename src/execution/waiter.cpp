@@ -5,16 +5,27 @@
 #include <csignal>
 
 #include "data/data.h"
+#include "data/signals.h"
 
 void kw_cmds_waiter(t_data &data) {
   for (const t_cmd &cmd : data.cmds) {
     if (cmd.own_cmd || cmd.pid <= 0) continue;
     int status = 0;
-    if (waitpid(cmd.pid, &status, 0) == -1) continue;
+    if (!kw_wait_child(cmd.pid, status)) continue;
     if (WIFSIGNALED(status))
       data.exit_code = WTERMSIG(status) == SIGKILL ? 131 : 130;
     else
       data.exit_code = WEXITSTATUS(status);
   }
   data.child_pid = 0;
+  kw_children_waited();
+}
+
+// A stop before any key is left alone: the key, when it comes, continues the child itself.
+bool kw_wait_child(pid_t pid, int &status) {
+  while (waitpid(pid, &status, WUNTRACED) != -1) {
+    if (!WIFSTOPPED(status)) return true;
+    if (kw_children_signalled()) kill(pid, SIGCONT);
+  }
+  return false;
 }

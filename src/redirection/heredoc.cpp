@@ -11,6 +11,7 @@
 #include <string_view>
 #include <utility>
 
+#include "data/data.h"
 #include "env/env_fill.h"
 #include "input/source.h"
 #include "libkwx/printf/kw_printf.h"
@@ -65,26 +66,33 @@ class t_heredoc_reading {
 
 // The in-memory file a document is kept in, rather than a pipe: a body of any size is stored
 // without the shell waiting for a reader. Lines go in as they are read, written in large
-// pieces. Closed unless handed on.
+// pieces. Closed unless handed on. Once a call on it failed, nothing more is kept, and that
+// call and its reason are what store() reports.
 class t_document_file {
  public:
-  t_document_file() : fd_(memfd_create("heredoc", MFD_CLOEXEC)), lost_(fd_ == -1) {}
+  t_document_file() : fd_(memfd_create("heredoc", MFD_CLOEXEC)) {
+    if (fd_ == -1) lose("memfd_create");
+  }
   t_document_file(const t_document_file &) = delete;
   t_document_file &operator=(const t_document_file &) = delete;
   ~t_document_file() {
     if (fd_ != -1) close(fd_);
   }
-  // Adds line and "\n"; once a write failed, nothing more is kept.
+  // Adds line and "\n".
   void add_line(std::string_view line);
-  // Hands on the descriptor, rewound to the start; kHeredocLost when the document was not kept.
-  int store();
+  // Hands on the descriptor, rewound to the start; kHeredocLost, after saying why, when the
+  // document was not kept.
+  int store(t_data &data);
 
  private:
   void flush();
+  void lose(const char *call);
+  bool lost() const { return failed_call_ != nullptr; }
 
   static constexpr std::size_t kPiece = 64 * 1024;
   int fd_;
-  bool lost_;
+  const char *failed_call_ = nullptr;
+  int error_ = 0;
   std::string pending_;
 };
 
@@ -92,6 +100,7 @@ bool kw_read_body(const t_data &data, const std::string &stop, const t_heredoc_r
                   t_document_file &file);
 bool kw_throw_away_body(const std::string &stop, std::optional<std::string_view> partial,
                         const t_heredoc_reading &reading);
+int kw_document_lost(t_data &data, const char *call, int error);
 
 }  // namespace
 
@@ -100,16 +109,16 @@ volatile sig_atomic_t *kw_get_heredoc() {
   return &heredoc_fd;
 }
 
-int kw_heredoc(const t_data &data, const std::string &stop) {
+int kw_heredoc(t_data &data, const std::string &stop) {
   const t_heredoc_reading reading;
   if (!reading.readable()) {
-    kw_eprintf("vorn: dup: %s\n", std::strerror(errno));
+    const int lost = kw_document_lost(data, "dup", errno);
     kw_throw_away_body(stop, std::nullopt, reading);
-    return kHeredocLost;
+    return lost;
   }
   t_document_file file;
   if (!kw_read_body(data, stop, reading, file)) return kHeredocInterrupted;
-  return file.store();
+  return file.store(data);
 }
 
 bool kw_heredoc_thrown_away(const std::string &stop) {
@@ -179,21 +188,34 @@ bool kw_throw_away_body(const std::string &stop, std::optional<std::string_view>
   return got != t_read::interrupted;
 }
 
+// A document that cannot be kept fails its line: its command and the rest of the line are dropped.
+int kw_document_lost(t_data &data, const char *call, int error) {
+  kw_eprintf("vorn: %s: %s\n", call, std::strerror(error));
+  data.exit_code = 1;
+  return kHeredocLost;
+}
+
 void t_document_file::add_line(std::string_view line) {
-  if (lost_) return;
+  if (lost()) return;
   pending_.append(line) += '\n';
   if (pending_.size() >= kPiece) flush();
 }
 
-int t_document_file::store() {
-  if (!lost_) flush();
-  if (lost_ || lseek(fd_, 0, SEEK_SET) == -1) return kHeredocLost;
+int t_document_file::store(t_data &data) {
+  if (!lost()) flush();
+  if (!lost() && lseek(fd_, 0, SEEK_SET) == -1) lose("lseek");
+  if (lost()) return kw_document_lost(data, failed_call_, error_);
   return std::exchange(fd_, -1);
 }
 
 void t_document_file::flush() {
-  if (!kw_write_all(fd_, pending_)) lost_ = true;
+  if (!kw_write_all(fd_, pending_)) lose("write");
   pending_.clear();
+}
+
+void t_document_file::lose(const char *call) {
+  failed_call_ = call;
+  error_ = errno;
 }
 
 }  // namespace

@@ -16,9 +16,10 @@ constexpr int kHeredocInterrupted = -2;  // Ctrl-C ended the reading
 constexpr int kHeredocLost = -3;         // read to its end, but it could not be kept
 
 // Reads lines after the "> " prompt up to the line stop, each expanded: a close-on-exec
-// descriptor holding the document from its start, kHeredocInterrupted or kHeredocLost. A failed
-// allocation still reads the rest of the document before it is passed on.
-int kw_heredoc(const t_data &data, const std::string &stop);
+// descriptor holding the document from its start, kHeredocInterrupted or kHeredocLost (said on
+// standard error, status 1). A failed allocation still reads the rest of the document before it
+// is passed on.
+int kw_heredoc(t_data &data, const std::string &stop);
 // A here-document of a line that is dropped: read up to the line stop and thrown away, so that
 // none of its lines is taken for a command. False when Ctrl-C ended the reading.
 bool kw_heredoc_thrown_away(const std::string &stop);

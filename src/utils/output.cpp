@@ -4,7 +4,9 @@
 
 #include <cerrno>
 #include <cstring>
+#include <utility>
 
+#include "data/signals.h"
 #include "libkwx/printf/kw_printf.h"
 
 bool kw_write_all(int fd, std::string_view bytes) {
@@ -40,24 +42,41 @@ bool kw_write_all(int fd, std::span<iovec> pieces) {
 }
 
 bool kw_write_output(int fd, std::string_view bytes) {
-  if (kw_write_all(fd, bytes)) return true;
-  if (errno != EPIPE) kw_eprintf("vorn: write: %s\n", std::strerror(errno));
+  if (fd > 2 ? kw_write_interruptible(fd, bytes) : kw_write_all(fd, bytes)) return true;
+  if (errno != EPIPE && errno != EINTR) kw_eprintf("vorn: write: %s\n", std::strerror(errno));
   return false;
 }
 
 t_output &t_output::operator<<(std::string_view bytes) {
   pending_.append(bytes);
-  if (pending_.size() >= kFlushSize) flush();
+  flush_when_large();
   return *this;
 }
 
 t_output &t_output::operator<<(char byte) {
   pending_.push_back(byte);
-  if (pending_.size() >= kFlushSize) flush();
+  flush_when_large();
   return *this;
 }
 
 void t_output::flush() {
-  if (!failed_ && !kw_write_output(fd_, pending_)) failed_ = true;
+  if (fd_ == -1) return;
+  if (!failed_ && !kw_write_output(fd_, pending_)) {
+    failed_ = true;
+    interrupted_ = errno == EINTR;
+  }
   pending_.clear();
+}
+
+std::vector<std::string> t_output::take() {
+  if (!pending_.empty()) gathered_.push_back(std::exchange(pending_, {}));
+  return std::exchange(gathered_, {});
+}
+
+void t_output::flush_when_large() {
+  if (pending_.size() < kFlushSize) return;
+  if (fd_ == -1)
+    gathered_.push_back(std::exchange(pending_, {}));
+  else
+    flush();
 }

@@ -148,7 +148,8 @@ TEST(MemoryLimit, ALineThatNeedsTooMuchIsDropped) {
 }
 
 // With no descriptor to spare (the one left holds the file), a document cannot be kept: it is
-// still read to its delimiter and thrown away, so that none of its lines runs as a command.
+// still read to its delimiter and thrown away, so that none of its lines runs as a command, and
+// the line fails.
 TEST(DescriptorLimit, ADocumentThatCannotBeKeptIsReadAndThrownAway) {
   t_shell_options options;
   options.limits = {{RLIMIT_NOFILE, 4}};
@@ -160,7 +161,7 @@ TEST(DescriptorLimit, ADocumentThatCannotBeKeptIsReadAndThrownAway) {
   shell.wait_for("> ");
   shell.type("EOF\n");
   shell.wait_for_prompt();
-  EXPECT_EQ(shell.type_line("echo $?"), "0\n");
+  EXPECT_EQ(shell.type_line("echo $?"), "1\n");
   EXPECT_FALSE(std::filesystem::exists(shell.directory() / "body-ran"));
   EXPECT_EQ(shell.error_output(), "vorn: dup: Too many open files\n");
 }

@@ -13,6 +13,7 @@
 #include "builtins/pwd.h"
 #include "env/env.h"
 #include "test_files.h"
+#include "utils/output.h"
 
 namespace {
 
@@ -25,10 +26,13 @@ struct t_run {
   std::string err;
 };
 
-t_run run_with_out(const std::function<int(int out)> &builtin) {
+t_run run_with_out(const std::function<int(t_output &out)> &builtin) {
   t_run run;
   t_memory_file out;
-  run.err = capture(2, [&] { run.result = builtin(out.fd()); });
+  run.err = capture(2, [&] {
+    t_output output(out.fd());
+    run.result = builtin(output);
+  });
   run.out = out.text();
   return run;
 }
@@ -138,7 +142,7 @@ class Echo : public testing::TestWithParam<t_echo_case> {};
 
 TEST_P(Echo, WritesItsWords) {
   const t_echo_case &c = GetParam();
-  t_run run = run_with_out([&](int out) { return echo(out, c.args); });
+  t_run run = run_with_out([&](t_output &out) { return echo(out, c.args); });
   EXPECT_EQ(run.result, 0);
   EXPECT_EQ(run.out, c.out);
   EXPECT_EQ(run.err, "");
@@ -192,7 +196,7 @@ class Directories : public testing::Test {
 
 TEST_F(Directories, PwdWritesTheWorkingDirectoryToItsOutput) {
   std::filesystem::current_path(root() / "sub");
-  t_run run = run_with_out([](int out) { return pwd(out); });
+  t_run run = run_with_out([](t_output &out) { return pwd(out); });
   EXPECT_EQ(run.result, 0);
   EXPECT_EQ(run.out, (root() / "sub").string() + "\n");
   EXPECT_EQ(run.err, "");
@@ -200,7 +204,7 @@ TEST_F(Directories, PwdWritesTheWorkingDirectoryToItsOutput) {
 
 TEST_F(Directories, PwdReportsAnUnknownDirectoryOnItsOutput) {
   remove_working_directory();
-  t_run run = run_with_out([](int out) { return pwd(out); });
+  t_run run = run_with_out([](t_output &out) { return pwd(out); });
   EXPECT_EQ(run.result, 1);
   EXPECT_EQ(run.out, "Error getcwd\n");
   EXPECT_EQ(run.err, "");
@@ -219,7 +223,7 @@ class Cd : public Directories, public testing::WithParamInterface<t_cd_case> {};
 TEST_P(Cd, MovesOrSaysWhy) {
   const t_cd_case &c = GetParam();
   std::filesystem::current_path(below_root(c.start));
-  t_run run = run_with_out([&](int out) { return move_folder(c.args, out); });
+  t_run run = run_with_out([&](t_output &out) { return move_folder(c.args, out); });
   EXPECT_EQ(run.result, c.result);
   EXPECT_EQ(here(), below_root(c.end));
   EXPECT_EQ(run.err, c.err);
@@ -243,10 +247,10 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(Directories, CdTakesAnAbsolutePathAsItIs) {
   t_run run =
-      run_with_out([&](int out) { return move_folder({{(root() / "sub").string()}}, out); });
+      run_with_out([&](t_output &out) { return move_folder({{(root() / "sub").string()}}, out); });
   EXPECT_EQ(run.result, 0);
   EXPECT_EQ(here(), root() / "sub");
-  run = run_with_out([&](int out) { return move_folder({{"/"}}, out); });
+  run = run_with_out([&](t_output &out) { return move_folder({{"/"}}, out); });
   EXPECT_EQ(run.result, 0);
   EXPECT_EQ(here(), "/");
 }
@@ -259,7 +263,7 @@ TEST_F(Directories, CdRefusesARelativePathFromAnUnknownDirectory) {
     if (entry.is_directory()) below_root = entry.path().filename().string();
   ASSERT_FALSE(below_root.empty());
   remove_working_directory();
-  t_run run = run_with_out([&](int out) { return move_folder({{below_root}}, out); });
+  t_run run = run_with_out([&](t_output &out) { return move_folder({{below_root}}, out); });
   EXPECT_EQ(run.result, 1);
   EXPECT_EQ(run.out, "Error getcwd\n");
   EXPECT_EQ(run.err, kNoSuch);
@@ -289,7 +293,7 @@ TEST(Env, ListsTheInheritedVariablesInStoreOrder) {
   t_env_store env = inherited({"PATH=/bin", "HOME=/h", "EMPTY=", "path=low"});
   create_value_by_key("NEW", "made", env);
   create_value_by_key("HOME", "/changed", env);
-  t_run run = run_with_out([&](int out) { return print_env(env, out); });
+  t_run run = run_with_out([&](t_output &out) { return print_env(env, out); });
   EXPECT_EQ(run.result, 0);
   EXPECT_EQ(run.out, "EMPTY=\nHOME=/changed\nPATH=/bin\npath=low\n");
   EXPECT_EQ(run.err, "");
@@ -299,7 +303,7 @@ TEST(ExportListing, WithoutWordsListsEveryVariable) {
   t_env_store env = inherited({"B=2", "A=say \"hi\""});
   create_value_by_key("BARE", std::nullopt, env);
   create_value_by_key("C", "", env);
-  t_run run = run_with_out([&](int out) { return kw_export(env, {}, out); });
+  t_run run = run_with_out([&](t_output &out) { return kw_export(env, {}, out); });
   EXPECT_EQ(run.result, 0);
   EXPECT_EQ(run.out,
             "declare -x A=\"say \"hi\"\"\n"
@@ -318,7 +322,7 @@ TEST(ExportListing, ListsALargeStoreWhole) {
     create_value_by_key(key, value, env);
     expected += "declare -x " + key + "=\"" + value + "\"\n";
   }
-  EXPECT_EQ(run_with_out([&](int out) { return kw_export(env, {}, out); }).out, expected);
+  EXPECT_EQ(run_with_out([&](t_output &out) { return kw_export(env, {}, out); }).out, expected);
 }
 
 struct t_store_case {
@@ -350,7 +354,7 @@ TEST_P(Export, TakesOrRefusesEachWord) {
   t_env_store env = inherited({"A=x", "E="});
   create_value_by_key("V", std::nullopt, env);
   env_to_strs(env);  // the table a program gets is built before the change
-  t_run run = run_with_out([&](int out) { return kw_export(env, c.args, out); });
+  t_run run = run_with_out([&](t_output &out) { return kw_export(env, c.args, out); });
   EXPECT_EQ(run.result, c.result);
   EXPECT_EQ(records(env), c.after);
   EXPECT_EQ(env_to_strs(env), program_table(c.after));
@@ -401,7 +405,7 @@ TEST_P(Unset, RemovesAndReportsOnItsOutput) {
   const t_store_case &c = GetParam();
   t_env_store env = inherited({"A=1", "B=2", "PATH=/bin", "1X=y", "D=first", "D=second"});
   env_to_strs(env);  // the table a program gets is built before the change
-  t_run run = run_with_out([&](int out) { return unset(env, c.args, out); });
+  t_run run = run_with_out([&](t_output &out) { return unset(env, c.args, out); });
   EXPECT_EQ(run.result, c.result);
   EXPECT_EQ(records(env), c.after);
   EXPECT_EQ(env_to_strs(env), program_table(c.after));

@@ -1,0 +1,189 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/stat.h>
+#include <sys/syscall.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <filesystem>
+#include <fstream>
+#include <map>
+#include <optional>
+#include <string>
+#include <tuple>
+
+#include "line_check.h"
+#include "shell_session.h"
+
+namespace vorn_e2e {
+namespace {
+
+// Waits, with the sessions' bound, until holds() does, reading the terminal meanwhile so that
+// the shell never blocks on it.
+template <typename t_condition>
+void wait_until(t_shell_session &shell, const std::string &what, t_condition holds) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!holds()) {
+    if (std::chrono::steady_clock::now() >= deadline)
+      FAIL() << "waited in vain for " << what << "; the terminal showed: " << shell.output();
+    shell.output();
+    poll(nullptr, 0, 10);
+  }
+}
+
+// The state letter of a process, as /proc shows it; '?' when it is gone.
+char process_state(const std::string &pid) {
+  std::ifstream stat("/proc/" + pid + "/stat");
+  std::string line;
+  if (!std::getline(stat, line)) return '?';
+  const std::size_t name_end = line.rfind(')');
+  return name_end == std::string::npos || name_end + 2 >= line.size() ? '?' : line[name_end + 2];
+}
+
+// Waits for the program that wrote its process id into the file pid to stop itself.
+void wait_for_stopped_program(t_shell_session &shell) {
+  const std::filesystem::path pid_file = shell.directory() / "pid";
+  std::string pid;
+  wait_until(shell, "the program's process id", [&] {
+    const std::optional<std::string> text = file_text(pid_file);
+    if (!text || text->empty() || text->back() != '\n') return false;
+    pid = text->substr(0, text->size() - 1);
+    return true;
+  });
+  wait_until(shell, "the program to stop", [&] { return process_state(pid) == 'T'; });
+}
+
+// A program that stops itself, once it has said who it is.
+const std::string kStopper = "sh -c 'echo $$ > pid; kill -STOP $$'";
+
+struct t_key {
+  const char *name;
+  std::string bytes;
+  std::string echo;
+  std::string printed;  // what the shell writes for the key
+};
+
+void PrintTo(const t_key &key, std::ostream *os) {
+  *os << key.name;
+}
+
+const t_key kCtrlC = {"CtrlC", "\x03", "^C", "\r\n"};
+const t_key kCtrlBackslash = {"CtrlBackslash", "\x1c", "^\\", "Quit (core dumped)\r\n"};
+
+class StoppedProgram : public testing::TestWithParam<std::tuple<t_key, std::string /* line */>> {};
+
+// The key ends a stopped program as it ends a running one, wherever it stands in the line.
+TEST_P(StoppedProgram, EndsAtTheKey) {
+  const auto &[key, line] = GetParam();
+  t_shell_session shell;
+  shell.type(line + "\n");
+  shell.wait_for(line + "\r\n");
+  wait_for_stopped_program(shell);
+  shell.wait_for_system_call(SYS_wait4);
+  shell.type(key.bytes);
+  EXPECT_EQ(shell.wait_for_prompt_beside_echo(key.echo), key.printed + shell.prompt());
+  EXPECT_EQ(shell.type_line("echo $?"), "130\n");
+  EXPECT_EQ(shell.type_line("echo alive"), "alive\n");
+  EXPECT_EQ(shell.error_output(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, StoppedProgram,
+                         testing::Combine(testing::Values(kCtrlC, kCtrlBackslash),
+                                          testing::Values(kStopper, kStopper + " | cat",
+                                                          "cat | " + kStopper + " | cat")),
+                         [](const testing::TestParamInfo<StoppedProgram::ParamType> &info) {
+                           const std::string &line = std::get<1>(info.param);
+                           const char *where = line == kStopper         ? "Alone"
+                                               : line.starts_with("sh") ? "First"
+                                                                        : "Middle";
+                           return std::string(std::get<0>(info.param).name) + where;
+                         });
+
+// One that stops again on the way to its end, after the key, is continued: the shell does not
+// wait for it for good.
+TEST(StoppedProgramAfterTheKey, IsContinuedToItsEnd) {
+  t_shell_session shell;
+  const std::string line =
+      "sh -c 'echo $$ > pid; trap \"kill -STOP $$; exit 7\" INT; kill -STOP $$'";
+  shell.type(line + "\n");
+  shell.wait_for(line + "\r\n");
+  wait_for_stopped_program(shell);
+  shell.wait_for_system_call(SYS_wait4);
+  shell.press_ctrl_c();
+  EXPECT_EQ(shell.wait_for_prompt_beside_echo("^C"), "\r\n" + shell.prompt());
+  EXPECT_EQ(shell.type_line("echo $?"), "7\n");
+}
+
+// A built-in writing into a FIFO whose reader opened it but never reads.
+struct t_fifo_write_case {
+  const char *name;
+  std::string line;
+  bool filled_before;   // the FIFO already holds all it can: not one byte goes in
+  bool stopped_before;  // a program of the line before it has stopped itself
+  std::map<std::string, std::optional<std::string>> files;
+};
+
+void PrintTo(const t_fifo_write_case &c, std::ostream *os) {
+  *os << c.name;
+}
+
+// Fills the FIFO behind fd, a non-blocking end, up to what it holds.
+void fill(int fd) {
+  const std::string block(4096, 'f');
+  while (write(fd, block.data(), block.size()) > 0) {
+  }
+}
+
+class FifoWrite : public testing::TestWithParam<t_fifo_write_case> {};
+
+// Like a running program's: a newline, one prompt, the line dropped with status 130.
+TEST_P(FifoWrite, GivesWayToCtrlC) {
+  const t_fifo_write_case &c = GetParam();
+  t_shell_options options;
+  options.environment = environment_with({"B=" + std::string(100000, 'b')});
+  t_shell_session shell(options);
+  const std::filesystem::path fifo = shell.directory() / "ff";
+  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
+  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_NE(reader, -1);
+  const int filler = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+  ASSERT_NE(filler, -1);
+  if (c.filled_before) fill(filler);
+  shell.type(c.line + "\n");
+  shell.wait_for(c.line + "\r\n");
+  if (c.stopped_before) wait_for_stopped_program(shell);
+  shell.wait_for_system_call(SYS_write);
+  shell.press_ctrl_c();
+  EXPECT_EQ(shell.wait_for_prompt_beside_echo("^C"), "\r\n" + shell.prompt());
+  // The next line runs at once and alone: no second prompt came before it.
+  shell.type("echo $?\n");
+  EXPECT_EQ(shell.wait_for("echo $?\r\n"), "echo $?\r\n");
+  EXPECT_EQ(shell.wait_for_prompt(), "130\r\n" + shell.prompt());
+  EXPECT_EQ(shell.type_line("echo alive"), "alive\n");
+  for (const auto &[name, content] : c.files)
+    EXPECT_EQ(file_text(shell.directory() / name), content) << name;
+  EXPECT_EQ(shell.error_output(), "");
+  close(filler);
+  close(reader);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, FifoWrite,
+    testing::Values(
+        // More than the FIFO holds: the write stops part of the way.
+        t_fifo_write_case{"PartWritten", "echo \"$B\" > ff", false, false, {}},
+        t_fifo_write_case{"NothingWritten", "echo small > ff", true, false, {}},
+        // The commands after it never start.
+        t_fifo_write_case{"BeforeAProgram",
+                          "echo \"$B\" > ff | touch after",
+                          false,
+                          false,
+                          {{"after", std::nullopt}}},
+        // The programs before it end with the key and are waited for.
+        t_fifo_write_case{"AfterAProgram", "sleep 100 | pwd > ff", true, false, {}},
+        t_fifo_write_case{"AfterAStoppedProgram", kStopper + " | pwd > ff", true, true, {}}),
+    [](const testing::TestParamInfo<t_fifo_write_case> &info) { return info.param.name; });
+
+}  // namespace
+}  // namespace vorn_e2e

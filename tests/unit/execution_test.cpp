@@ -1,0 +1,77 @@
+#include <fcntl.h>
+#include <gtest/gtest.h>
+#include <unistd.h>
+
+#include <string>
+#include <vector>
+
+#include "cmd/cmd.h"
+#include "execution/link.h"
+#include "test_files.h"
+#include "utils/output.h"
+
+namespace {
+
+// Everything fd gives up to its end.
+std::string read_all(int fd) {
+  std::string bytes;
+  char buffer[65536];
+  ssize_t got;
+  while ((got = read(fd, buffer, sizeof buffer)) > 0)
+    bytes.append(buffer, static_cast<std::size_t>(got));
+  return bytes;
+}
+
+// A built-in's gathered output, handed on to the command after it. None of it may wait for the
+// reader, which only starts afterwards: a hand-on that did would hang the test.
+class HandOn : public testing::TestWithParam<std::size_t> {};
+
+TEST_P(HandOn, GivesTheNextCommandTheWholeOutputFromItsStart) {
+  t_cmd cmd;
+  t_cmd next;
+  t_link link;
+  ASSERT_EQ(kw_link(cmd, next, link), 0);
+  std::string bytes;
+  for (std::size_t i = 0; i < GetParam(); ++i) bytes.push_back(static_cast<char>('a' + i % 26));
+  t_failure failure;
+  ASSERT_TRUE(kw_hand_on({bytes.substr(0, bytes.size() / 3), bytes.substr(bytes.size() / 3)}, link,
+                         next, failure))
+      << failure.call;
+  cmd.fd_out.kw_closer();
+  EXPECT_EQ(fcntl(next.fd_in.used(), F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+  EXPECT_EQ(read_all(next.fd_in.used()), bytes);
+}
+
+// Nothing, a few bytes, what any pipe takes, what a pipe takes at first and far more.
+INSTANTIATE_TEST_SUITE_P(Sizes, HandOn,
+                         testing::Values(0, 6, 4096, 4097, 65536, 65537, 1 << 20, (1 << 20) + 1,
+                                         std::size_t{5} << 20));
+
+// A redirection of the next command's input wins: the link is never read, nothing goes in.
+TEST(HandOnUnread, LeavesTheRedirectedInputAlone) {
+  t_cmd cmd;
+  t_cmd next;
+  t_memory_file file;
+  ASSERT_EQ(write(file.fd(), "file\n", 5), 5);
+  lseek(file.fd(), 0, SEEK_SET);
+  next.fd_in.set_used(fcntl(file.fd(), F_DUPFD_CLOEXEC, 0));
+  t_link link;
+  ASSERT_EQ(kw_link(cmd, next, link), 0);
+  t_failure failure;
+  EXPECT_TRUE(kw_hand_on({std::string(1 << 20, 'x')}, link, next, failure));
+  EXPECT_EQ(next.fd_in.spare(), link.read_end);
+  EXPECT_EQ(read_all(next.fd_in.used()), "file\n");
+}
+
+// In pieces of at least the size it would write at once, in order.
+TEST(GatheringOutput, KeepsEverythingUntilTaken) {
+  t_output out;
+  const std::string large(200000, 'l');
+  out << "a" << 'b' << large << 'c';
+  out.flush();
+  EXPECT_EQ(out.take(), (std::vector<std::string>{"ab" + large, "c"}));
+  EXPECT_EQ(out.take(), std::vector<std::string>{});
+  EXPECT_FALSE(out.interrupted());
+}
+
+}  // namespace
