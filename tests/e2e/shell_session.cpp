@@ -176,6 +176,11 @@ bool feed_pipe(int fd, std::string_view input, t_clock::time_point deadline) {
   return true;
 }
 
+int socket_type(t_input_kind kind) {
+  if (kind == t_input_kind::seqpacket) return SOCK_SEQPACKET;
+  return kind == t_input_kind::datagram ? SOCK_DGRAM : SOCK_STREAM;
+}
+
 }  // namespace
 
 std::vector<std::string> default_environment() {
@@ -399,7 +404,8 @@ void t_shell_session::time_out(std::string_view waiting_for) {
 }
 
 t_script_shell::t_script_shell(t_input_kind kind, t_shell_options options,
-                               std::string_view file_input) {
+                               std::string_view file_input)
+    : kind_(kind) {
   if (options.directory.empty()) options.directory = own_directory_.emplace().path();
   t_launch launch(options);
   int in_fds[2] = {-1, -1};
@@ -408,7 +414,7 @@ t_script_shell::t_script_shell(t_input_kind kind, t_shell_options options,
     in_fds[0] = open((io_.path() / "stdin").c_str(), O_RDONLY | O_CLOEXEC);
   } else if ((kind == t_input_kind::pipe
                   ? pipe2(in_fds, O_CLOEXEC)
-                  : socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in_fds)) == 0) {
+                  : socketpair(AF_UNIX, socket_type(kind) | SOCK_CLOEXEC, 0, in_fds)) == 0) {
     fcntl(in_fds[1], F_SETFL, O_NONBLOCK);
   }
   if (in_fds[0] < 0) throw std::system_error(errno, std::generic_category(), "standard input");
@@ -463,6 +469,8 @@ void t_script_shell::wait_for_output(std::string_view text) {
 }
 
 t_script_result t_script_shell::finish() {
+  // The close of a datagram's sender cannot be seen; an empty datagram is its end.
+  if (input_ >= 0 && kind_ == t_input_kind::datagram) send(input_, nullptr, 0, 0);
   if (input_ >= 0) close(input_);
   input_ = -1;
   int status = 0;
