@@ -1,7 +1,6 @@
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
-#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/syscall.h>
 #include <unistd.h>
@@ -12,7 +11,6 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
-#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -25,14 +23,25 @@
 
 namespace {
 
-// No pipe a test can feed makes tee(2) refuse it (a pipe of kernel notifications would, but it
-// carries no bytes): while this is set, tee fails as it does on such a pipe.
-bool tee_refuses = false;
+// What keeps the reader from looking into a pipe, as a system may: no descriptor left for the
+// copy it takes, or a tee that refuses the pipe (no pipe a test can feed makes it refuse; a pipe
+// of kernel notifications would, but it carries no bytes). While one is set, that call fails
+// as the system's would; descriptors really used up would leave none to a sanitizer's checks.
+enum class t_refusal { none, pipe, tee };
+t_refusal refusal = t_refusal::none;
 
 }  // namespace
 
+extern "C" int pipe2(int ends[2], int flags) noexcept {
+  if (refusal == t_refusal::pipe) {
+    errno = EMFILE;
+    return -1;
+  }
+  return static_cast<int>(syscall(SYS_pipe2, ends, flags));
+}
+
 extern "C" ssize_t tee(int in, int out, size_t length, unsigned int flags) noexcept {
-  if (tee_refuses) {
+  if (refusal == t_refusal::tee) {
     errno = EINVAL;
     return -1;
   }
@@ -67,31 +76,6 @@ std::vector<std::string> pieces_of(const std::string &content, std::size_t size)
     pieces.push_back(content.substr(at, size));
   return pieces;
 }
-
-// Keeps the reader from looking into a pipe while it lives, as a system may.
-class t_pipe_trouble {
- public:
-  explicit t_pipe_trouble(t_source source) : source_(source) {
-    tee_refuses = source == t_source::pipe_refusing_tee;
-    if (source != t_source::pipe_without_descriptors) return;
-    getrlimit(RLIMIT_NOFILE, &saved_);
-    // Every descriptor below the lowest free one is in use.
-    const int lowest = open("/dev/null", O_RDONLY);
-    close(lowest);
-    const rlimit none_left{static_cast<rlim_t>(lowest), saved_.rlim_max};
-    EXPECT_EQ(setrlimit(RLIMIT_NOFILE, &none_left), 0);
-  }
-  t_pipe_trouble(const t_pipe_trouble &) = delete;
-  t_pipe_trouble &operator=(const t_pipe_trouble &) = delete;
-  ~t_pipe_trouble() {
-    tee_refuses = false;
-    if (source_ == t_source::pipe_without_descriptors) setrlimit(RLIMIT_NOFILE, &saved_);
-  }
-
- private:
-  t_source source_;
-  rlimit saved_{};
-};
 
 bool is_pipe(t_source source) {
   return source == t_source::pipe || source == t_source::pipe_without_descriptors ||
@@ -132,12 +116,13 @@ class t_input_source {
       if (source == t_source::datagram) send(write_end, nullptr, 0, 0);
       close(write_end);
     });
-    trouble_.emplace(source);
+    if (source == t_source::pipe_without_descriptors) refusal = t_refusal::pipe;
+    if (source == t_source::pipe_refusing_tee) refusal = t_refusal::tee;
   }
   t_input_source(const t_input_source &) = delete;
   t_input_source &operator=(const t_input_source &) = delete;
   ~t_input_source() {
-    trouble_.reset();
+    refusal = t_refusal::none;
     if (writer_.joinable()) writer_.join();
     close(fd_);
   }
@@ -149,7 +134,6 @@ class t_input_source {
   // Kept to the end: freed while the reader reads, they would be memory a test keeps from it.
   std::vector<std::string> pieces_;
   std::thread writer_;
-  std::optional<t_pipe_trouble> trouble_;
 };
 
 // What a started program would read next from the same descriptor.
