@@ -84,8 +84,8 @@ ssize_t t_input_reader::copy_from_pipe(int fd) {
   const ssize_t copied = tee(fd, copy_[1], block_size_, SPLICE_F_NONBLOCK);
   if (copied == -1 && errno == EINVAL) return read_bytewise();
   if (copied <= 0) return copied;
-  const auto count = static_cast<std::size_t>(copied);
-  if (read_retrying(copy_[0], block_.get(), count) == copied) return copied;
+  if (read_retrying(copy_[0], block_.get(), static_cast<std::size_t>(copied)) == copied)
+    return copied;
   // What is left of the copy would come before the next one; the input still holds it all.
   return read_bytewise();
 }
