@@ -30,7 +30,9 @@ struct t_line_request {
 // Reads lines from one descriptor in blocks, and puts the descriptor back just after the last
 // line handed out when asked to: a seekable input by seeking back, a pipe by reading exactly
 // what was used of a copy taken with tee(2), a stream socket likewise with a peek. A terminal
-// hands out what was typed and cannot take it back; other devices are read a byte at a time.
+// hands out what was typed and a packet socket a packet at a time: neither can take back what
+// the last line left, which stays here for the next lines. Other devices are read a byte at a
+// time, and so is any input that cannot be looked into after all.
 class t_input_reader {
  public:
   explicit t_input_reader(int fd);
@@ -45,7 +47,8 @@ class t_input_reader {
   // descriptor was taken away or its line dropped (line holds what was read so far).
   t_read read_line(std::string &line, const t_line_request &request);
   // Passes over the rest of a line without keeping it; matched tells whether the whole line,
-  // kept_part first, was exactly text. Allocates nothing.
+  // kept_part first, was exactly text. Allocates nothing but the room for a packet larger than
+  // any before; a packet that finds no room is passed over with the line.
   t_read skip_line(std::string_view kept_part, std::string_view text, bool &matched,
                    const t_line_request &request);
   // Puts the descriptor just after the last line handed out.
@@ -56,15 +59,20 @@ class t_input_reader {
   std::optional<unsigned char> take_byte();
 
  private:
-  enum class t_kind { unknown, seekable, pipe, socket, terminal, device, text };
+  // ended: nothing more is read, since what the input holds now cannot be told apart from what
+  // was handed out already.
+  enum class t_kind { unknown, seekable, pipe, socket, packets, terminal, device, text, ended };
 
   template <typename Take>
   t_read scan_line(const t_line_request &request, Take take);
   t_read fill(const t_line_request &request);
   ssize_t load(int fd, const t_line_request &request);
-  ssize_t load_from_pipe(int fd, const t_line_request &request);
-  ssize_t peek_without_waiting(int fd);
+  ssize_t load_without_waiting(int fd);
+  ssize_t copy_from_pipe(int fd);
+  ssize_t take_packet(int fd);
+  void make_room_for_packet(std::size_t size, int fd);
   ssize_t read_bytewise();
+  void forget_copy();
   void consume_used();
   t_kind kind_of_descriptor() const;
 
@@ -77,6 +85,8 @@ class t_input_reader {
   // The private pipe a pipe's bytes are copied into by tee; made at the first need.
   int copy_[2] = {-1, -1};
   std::unique_ptr<char[]> block_;
+  // Grows beyond the largest block only for a packet that needs it.
+  std::size_t capacity_ = kLargestBlock;
   // What the lines are cut from: the block, or the text.
   const char *bytes_;
   std::size_t used_ = 0;  // bytes of the block handed out

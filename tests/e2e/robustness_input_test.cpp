@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
@@ -111,6 +112,24 @@ TEST(SturdySession, AHundredDocumentsInOneLine) {
   shell.wait_for_prompt();
   EXPECT_EQ(file_text(shell.directory() / "out"), "body " + std::to_string(kDocuments - 1) + "\n");
   EXPECT_EQ(shell.error_output(), "");
+}
+
+// With no descriptor left for the copy it takes of a pipe, the shell reads its input a byte at
+// a time: a program started from a line still reads exactly what follows that line.
+TEST(SturdyInput, WithoutDescriptorsAProgramReadsWhatFollowsItsLine) {
+  t_temp_dir place;
+  const std::string prompt = place.path().string() + "$ ";
+  t_script_shell shell(t_input_kind::pipe,
+                       {.directory = place.path(), .limits = {{RLIMIT_NOFILE, 4}}});
+  shell.feed("head -n 1\nfor head\n");
+  // head has read its line once it shows it; what comes next is the shell's.
+  shell.wait_for_output("for head\n");
+  shell.feed("echo after\n");
+  const t_script_result result = shell.finish();
+  EXPECT_EQ(result.out,
+            prompt + "head -n 1\nfor head\n" + prompt + "echo after\nafter\n" + prompt + "exit\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0);
 }
 
 // A socket is there but cannot be opened as a file, also by root.

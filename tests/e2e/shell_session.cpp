@@ -251,6 +251,11 @@ std::filesystem::path own_directory(std::optional<t_temp_dir> &own,
   return path;
 }
 
+int socket_type(t_input_kind kind) {
+  if (kind == t_input_kind::seqpacket) return SOCK_SEQPACKET;
+  return kind == t_input_kind::datagram ? SOCK_DGRAM : SOCK_STREAM;
+}
+
 }  // namespace
 
 std::vector<std::string> default_environment() {
@@ -506,7 +511,7 @@ std::string t_shell_session::process_state() {
 
 t_script_shell::t_script_shell(t_input_kind kind, t_shell_options options,
                                std::string_view file_input)
-    : binary_(options) {
+    : binary_(options), kind_(kind) {
   if (options.directory.empty()) options.directory = own_directory(own_directory_, options);
   t_launch launch(options, binary_.path());
   int in_fds[2] = {-1, -1};
@@ -515,7 +520,7 @@ t_script_shell::t_script_shell(t_input_kind kind, t_shell_options options,
     in_fds[0] = open((io_.path() / "stdin").c_str(), O_RDONLY | O_CLOEXEC);
   } else if ((kind == t_input_kind::pipe
                   ? pipe2(in_fds, O_CLOEXEC)
-                  : socketpair(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0, in_fds)) == 0) {
+                  : socketpair(AF_UNIX, socket_type(kind) | SOCK_CLOEXEC, 0, in_fds)) == 0) {
     fcntl(in_fds[1], F_SETFL, O_NONBLOCK);
   }
   if (in_fds[0] < 0) throw std::system_error(errno, std::generic_category(), "standard input");
@@ -576,6 +581,8 @@ void t_script_shell::wait_for_output(std::string_view text) {
 }
 
 t_script_result t_script_shell::finish() {
+  // The close of a datagram's sender cannot be seen; an empty datagram is its end.
+  if (input_ >= 0 && kind_ == t_input_kind::datagram) send(input_, nullptr, 0, 0);
   if (input_ >= 0) close(input_);
   input_ = -1;
   int status = 0;

@@ -146,7 +146,9 @@ class t_shell_session {
   std::size_t cursor_ = 0;
 };
 
-enum class t_input_kind { file, pipe, socket };
+// seqpacket and datagram: a socket pair that keeps the bounds of what is sent, each feed one
+// packet.
+enum class t_input_kind { file, pipe, socket, seqpacket, datagram };
 
 struct t_script_result {
   std::string out;
@@ -154,7 +156,7 @@ struct t_script_result {
   int status = -1;
 };
 
-// A shell with standard input from a regular file holding file_input, or from a pipe or a stream
+// A shell with standard input from a regular file holding file_input, or from a pipe or a
 // socket that the test feeds (not a terminal); standard output and error go to files. The
 // destructor kills the shell if it still runs.
 class t_script_shell {
@@ -178,6 +180,7 @@ class t_script_shell {
   [[noreturn]] void fail(std::string_view what);
 
   t_shell_binary binary_;
+  t_input_kind kind_;
   std::optional<t_temp_dir> own_directory_;
   t_temp_dir io_;
   int input_ = -1;

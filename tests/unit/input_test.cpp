@@ -1,5 +1,3 @@
-#include "input/source.h"
-
 #include <fcntl.h>
 #include <gtest/gtest.h>
 #include <pthread.h>
@@ -7,6 +5,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <chrono>
 #include <csignal>
 #include <cstdlib>
@@ -18,12 +17,50 @@
 #include <vector>
 
 #include "address_space.h"
+#include "input/source.h"
 #include "libkwx_capture.h"
 #include "test_files.h"
 
 namespace {
 
-enum class t_source { file, pipe, socket };
+// What keeps the reader from looking into a pipe, as a system may: no descriptor left for the
+// copy it takes, or a tee that refuses the pipe (no pipe a test can feed makes it refuse; a pipe
+// of kernel notifications would, but it carries no bytes). While one is set, that call fails
+// as the system's would; descriptors really used up would leave none to a sanitizer's checks.
+enum class t_refusal { none, pipe, tee };
+t_refusal refusal = t_refusal::none;
+
+}  // namespace
+
+extern "C" int pipe2(int ends[2], int flags) noexcept {
+  if (refusal == t_refusal::pipe) {
+    errno = EMFILE;
+    return -1;
+  }
+  return static_cast<int>(syscall(SYS_pipe2, ends, flags));
+}
+
+extern "C" ssize_t tee(int in, int out, size_t length, unsigned int flags) noexcept {
+  if (refusal == t_refusal::tee) {
+    errno = EINVAL;
+    return -1;
+  }
+  return syscall(SYS_tee, in, out, length, flags);
+}
+
+namespace {
+
+// The last two are pipes that the reader cannot look into: no descriptor is left for the copy
+// it takes, or tee refuses the pipe.
+enum class t_source {
+  file,
+  pipe,
+  socket,
+  seqpacket,
+  datagram,
+  pipe_without_descriptors,
+  pipe_refusing_tee
+};
 
 void write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -33,34 +70,59 @@ void write_all(int fd, std::string_view bytes) {
   }
 }
 
-// Standard input as the shell may get it: a regular file, or a pipe or a stream socket fed by
-// a writer in pieces of at most 1000 bytes, so that lines are cut across what each read finds.
+std::vector<std::string> pieces_of(const std::string &content, std::size_t size) {
+  std::vector<std::string> pieces;
+  for (std::size_t at = 0; at < content.size(); at += size)
+    pieces.push_back(content.substr(at, size));
+  return pieces;
+}
+
+bool is_pipe(t_source source) {
+  return source == t_source::pipe || source == t_source::pipe_without_descriptors ||
+         source == t_source::pipe_refusing_tee;
+}
+
+int socket_type(t_source source) {
+  if (source == t_source::seqpacket) return SOCK_SEQPACKET;
+  return source == t_source::datagram ? SOCK_DGRAM : SOCK_STREAM;
+}
+
+// Standard input as the shell may get it: a regular file, or a pipe or a socket fed by a writer
+// in pieces (of at most 1000 bytes, so that lines are cut across what each read finds); a packet
+// socket gets each piece as one packet, and a datagram socket an empty datagram at the end.
 class t_input_source {
  public:
-  t_input_source(t_source source, const std::string &content) {
+  t_input_source(t_source source, const std::string &content)
+      : t_input_source(source, pieces_of(content, 1000)) {}
+  t_input_source(t_source source, std::vector<std::string> pieces) {
     if (source == t_source::file) {
       std::string path = (std::filesystem::temp_directory_path() / "vorn-input-XXXXXX").string();
       fd_ = mkstemp(path.data());
       unlink(path.c_str());
-      write_all(fd_, content);
+      for (const std::string &piece : pieces) write_all(fd_, piece);
       lseek(fd_, 0, SEEK_SET);
       return;
     }
     int ends[2];
-    if (source == t_source::pipe)
+    if (is_pipe(source))
       EXPECT_EQ(pipe(ends), 0);
     else
-      EXPECT_EQ(socketpair(AF_UNIX, SOCK_STREAM, 0, ends), 0);
+      EXPECT_EQ(socketpair(AF_UNIX, socket_type(source), 0, ends), 0);
     fd_ = ends[0];
-    writer_ = std::thread([write_end = ends[1], content] {
-      for (std::size_t at = 0; at < content.size(); at += 1000)
-        write_all(write_end, std::string_view(content).substr(at, 1000));
+    pieces_ = std::move(pieces);
+    writer_ = std::thread([write_end = ends[1], &pieces = pieces_, source] {
+      for (const std::string &piece : pieces) write_all(write_end, piece);
+      // The close of a datagram's sender cannot be seen.
+      if (source == t_source::datagram) send(write_end, nullptr, 0, 0);
       close(write_end);
     });
+    if (source == t_source::pipe_without_descriptors) refusal = t_refusal::pipe;
+    if (source == t_source::pipe_refusing_tee) refusal = t_refusal::tee;
   }
   t_input_source(const t_input_source &) = delete;
   t_input_source &operator=(const t_input_source &) = delete;
   ~t_input_source() {
+    refusal = t_refusal::none;
     if (writer_.joinable()) writer_.join();
     close(fd_);
   }
@@ -69,6 +131,8 @@ class t_input_source {
 
  private:
   int fd_ = -1;
+  // Kept to the end: freed while the reader reads, they would be memory a test keeps from it.
+  std::vector<std::string> pieces_;
   std::thread writer_;
 };
 
@@ -110,6 +174,20 @@ std::string handed_out(const std::string &line) {
   return text;
 }
 
+// Every line the reader hands out, a last one without its end too, once the input has ended.
+std::vector<std::string> lines_to_the_end(t_input_reader &reader, const t_line_request &request) {
+  std::vector<std::string> lines;
+  std::string line;
+  t_read result;
+  while ((result = reader.read_line(line, request)) == t_read::line) {
+    lines.push_back(line);
+    line.clear();
+  }
+  EXPECT_EQ(result, t_read::end);
+  if (!line.empty()) lines.push_back(line);
+  return lines;
+}
+
 struct t_content {
   const char *name;
   std::string bytes;
@@ -146,10 +224,13 @@ class InputReader : public testing::TestWithParam<std::tuple<t_source, t_content
   volatile sig_atomic_t fd_ = -1;
 };
 
+// Every source but the packet sockets, whose packets cannot be given back in part.
+class InputReaderGivingBack : public InputReader {};
+
 // Lines taken through the reader alternate with lines read straight from the descriptor after
 // a give-back: each side finds exactly its own bytes, so the reader never keeps what follows
 // the last line it handed out.
-TEST_P(InputReader, GivesBackEverythingAfterTheLastLineHandedOut) {
+TEST_P(InputReaderGivingBack, GivesBackEverythingAfterTheLastLineHandedOut) {
   const auto &[source_kind, content] = GetParam();
   t_input_source source(source_kind, content.bytes);
   t_input_reader reader(source.fd());
@@ -179,29 +260,34 @@ TEST_P(InputReader, HandsOutEveryLineInOrder) {
   t_input_reader reader(source.fd());
   const t_line_request request = request_for(source);
 
-  std::vector<std::string> got;
-  std::string line;
-  t_read result;
-  while ((result = reader.read_line(line, request)) == t_read::line) {
-    got.push_back(line);
-    line.clear();
-  }
-  if (!line.empty()) got.push_back(line);
   std::vector<std::string> expected;
   for (const std::string &each : lines_of(content.bytes)) expected.push_back(handed_out(each));
-  EXPECT_EQ(result, t_read::end);
-  EXPECT_EQ(got, expected);
+  EXPECT_EQ(lines_to_the_end(reader, request), expected);
 }
 
 std::string case_name(const testing::TestParamInfo<InputReader::ParamType> &info) {
   const auto &[source_kind, content] = info.param;
-  const char *const kinds[] = {"File", "Pipe", "Socket"};
+  const char *const kinds[] = {"File",           "Pipe",     "Socket",
+                               "SeqPacket",      "Datagram", "PipeWithoutDescriptors",
+                               "PipeRefusingTee"};
   return kinds[static_cast<int>(source_kind)] + std::string(content.name);
 }
 
+constexpr t_source kGivingBack[] = {t_source::file, t_source::pipe, t_source::socket,
+                                    t_source::pipe_without_descriptors,
+                                    t_source::pipe_refusing_tee};
+
+INSTANTIATE_TEST_SUITE_P(Cases, InputReaderGivingBack,
+                         testing::Combine(testing::ValuesIn(kGivingBack),
+                                          testing::ValuesIn(kContents)),
+                         case_name);
+
 INSTANTIATE_TEST_SUITE_P(Cases, InputReader,
                          testing::Combine(testing::Values(t_source::file, t_source::pipe,
-                                                          t_source::socket),
+                                                          t_source::socket, t_source::seqpacket,
+                                                          t_source::datagram,
+                                                          t_source::pipe_without_descriptors,
+                                                          t_source::pipe_refusing_tee),
                                           testing::ValuesIn(kContents)),
                          case_name);
 
@@ -317,6 +403,131 @@ TEST(InputReaderErrors, AFailedReadEndsTheInput) {
   std::string line;
   EXPECT_EQ(reader.read_line(line, {t_line_ends::newline, &source, nullptr}), t_read::end);
   close(fd);
+}
+
+// Someone else holding the same open file moved its offset back, so the reader cannot put it
+// back before what it read ahead: it hands out those lines, then reads on a byte at a time
+// from wherever the offset is.
+TEST(InputReaderErrors, AnOffsetThatCannotBePutBackKeepsTheLinesReadAhead) {
+  t_input_source source(t_source::file, "one\ntwo\nthree\n");
+  t_input_reader reader(source.fd());
+  const volatile sig_atomic_t fd = source.fd();
+  const t_line_request request{t_line_ends::newline, &fd, nullptr};
+  std::string line;
+  ASSERT_EQ(reader.read_line(line, request), t_read::line);
+  ASSERT_EQ(lseek(source.fd(), 0, SEEK_SET), 0);
+  reader.give_back();
+  for (const char *expected : {"two", "three", "one"}) {
+    line.clear();
+    ASSERT_EQ(reader.read_line(line, request), t_read::line);
+    EXPECT_EQ(line, expected);
+  }
+  EXPECT_EQ(lseek(source.fd(), 0, SEEK_CUR), 4) << "read past the line";
+  EXPECT_EQ(lines_to_the_end(reader, request), (std::vector<std::string>{"two", "three"}));
+}
+
+constexpr t_source kPackets[] = {t_source::seqpacket, t_source::datagram};
+
+const char *packet_name(t_source source) {
+  return source == t_source::seqpacket ? "seqpacket" : "datagram";
+}
+
+TEST(PacketInputReader, APacketLargerThanTheBlockIsHandedOutWhole) {
+  const std::string first(100000, 'a');
+  const std::string third(50000, 'b');
+  for (t_source kind : kPackets) {
+    SCOPED_TRACE(packet_name(kind));
+    t_input_source source(kind,
+                          std::vector<std::string>{first + "\nshort\n" + third + "\n", "last"});
+    t_input_reader reader(source.fd());
+    const volatile sig_atomic_t fd = source.fd();
+    EXPECT_TRUE(lines_to_the_end(reader, {t_line_ends::newline, &fd, nullptr}) ==
+                (std::vector<std::string>{first, "short", third, "last"}));
+  }
+}
+
+// A program started after a line reads the next packet; the rest of the line's packet is the
+// shell's next lines.
+TEST(PacketInputReader, WhatAPacketHoldsPastTheLineStaysForTheNextLines) {
+  for (t_source kind : kPackets) {
+    SCOPED_TRACE(packet_name(kind));
+    t_input_source source(kind, std::vector<std::string>{"one\ntwo\n", "three\n"});
+    t_input_reader reader(source.fd());
+    const volatile sig_atomic_t fd = source.fd();
+    const t_line_request request{t_line_ends::newline, &fd, nullptr};
+    std::string line;
+    ASSERT_EQ(reader.read_line(line, request), t_read::line);
+    EXPECT_EQ(line, "one");
+    reader.give_back();
+    char packet[100];
+    const ssize_t got = read(source.fd(), packet, sizeof packet);
+    ASSERT_GT(got, 0);
+    EXPECT_EQ(std::string(packet, static_cast<std::size_t>(got)), "three\n");
+    EXPECT_EQ(lines_to_the_end(reader, request), std::vector<std::string>{"two"});
+  }
+}
+
+// The end (the peer's shutdown, or an empty datagram, as the close of a datagram's sender cannot
+// be seen) is left in the socket: a document that ends there ends no more than the input, and
+// whatever reads after the shell finds the end too.
+TEST(PacketInputReader, TheEndOfTheInputStaysInTheSocket) {
+  for (t_source kind : kPackets) {
+    SCOPED_TRACE(packet_name(kind));
+    t_input_source source(kind, std::vector<std::string>{"one\n"});
+    t_input_reader reader(source.fd());
+    const volatile sig_atomic_t fd = source.fd();
+    const t_line_request request{t_line_ends::newline, &fd, nullptr};
+    EXPECT_EQ(lines_to_the_end(reader, request), std::vector<std::string>{"one"});
+    char byte;
+    EXPECT_EQ(recv(source.fd(), &byte, 1, MSG_PEEK | MSG_DONTWAIT), 0);
+    std::string line;
+    EXPECT_EQ(reader.read_line(line, request), t_read::end);
+  }
+}
+
+// Takes, for good, every piece of memory that could still hold size bytes: a capped address
+// space bounds what can be mapped anew, but the heap may hold room freed or set aside before.
+void use_up_room_for(std::size_t size) {
+  // Kept where the compiler cannot tell it unused.
+  static void *volatile taken = nullptr;
+  do {
+    taken = malloc(size);
+  } while (taken != nullptr);
+}
+
+// Without the memory for a packet's room the packet is thrown away as the failure is passed on:
+// the reading goes on after it instead of meeting the same packet again, and a line passed over
+// goes on to its end.
+TEST(PacketInputReader, APacketThatFindsNoRoomIsThrownAway) {
+  if (kwx_test::heap_accounting_available()) GTEST_SKIP() << "the sanitizer reserves the space";
+  for (t_source kind : kPackets) {
+    SCOPED_TRACE(packet_name(kind));
+    const int status = run_in_child([kind] {
+      t_input_source source(kind, std::vector<std::string>{std::string(200000, 'x'), "\nnext\n",
+                                                           std::string(200000, 'y'), "\nEOF\n"});
+      t_input_reader reader(source.fd());
+      const volatile sig_atomic_t fd = source.fd();
+      const t_line_request request{t_line_ends::newline, &fd, nullptr};
+      std::string line;
+      line.reserve(100);
+      cap_address_space(size_t{64} << 10);
+      use_up_room_for(200000);
+      try {
+        reader.read_line(line, request);
+        _exit(3);
+      } catch (const std::bad_alloc &) {
+      }
+      // What is left of the line the packet began, then the next line.
+      if (reader.read_line(line, request) != t_read::line || !line.empty()) _exit(4);
+      if (reader.read_line(line, request) != t_read::line || line != "next") _exit(5);
+      bool matched = true;
+      if (reader.skip_line("", "EOF", matched, request) != t_read::line || matched) _exit(6);
+      line.clear();
+      if (reader.read_line(line, request) != t_read::line || line != "EOF") _exit(7);
+      _exit(0);
+    });
+    EXPECT_EQ(status, 0);
+  }
 }
 
 // A command line too long to be held is read to its end and dropped; the next line is read.
