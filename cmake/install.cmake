@@ -4,6 +4,16 @@
 include(GNUInstallDirs)
 
 install(TARGETS vorn RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT shell)
+# Stripped as Debian strips a program: the compilers' notes go with the symbols.
+if(CMAKE_STRIP)
+  install(CODE "
+    if(CMAKE_INSTALL_DO_STRIP)
+      execute_process(COMMAND \"${CMAKE_STRIP}\" --remove-section=.comment
+                              \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/vorn\"
+                      COMMAND_ERROR_IS_FATAL ANY)
+    endif()
+  " COMPONENT shell)
+endif()
 install(FILES ${PROJECT_SOURCE_DIR}/doc/vorn.1 DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
         COMPONENT manual)
 
