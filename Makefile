@@ -39,12 +39,21 @@ test-clang:
 	@cmake --build build-clang
 	@ctest --test-dir build-clang --output-on-failure --no-tests=error -j$(JOBS)
 
-# Installs under $(DESTDIR)$(PREFIX); build/install_manifest.txt records what, for uninstall.
-install: build
-	@DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+# Installs under $(DESTDIR)$(PREFIX), stripped, with a list of what it installed in the tree.
+# The build tree's owner builds what is missing first; anyone else (sudo make install) installs
+# what the owner built and builds nothing, so that no file of build/ changes hands.
+install:
+	@if [ ! -d build ] || [ "$$(stat -c %u build)" = "$$(id -u)" ]; then \
+	  $(MAKE) --no-print-directory build; \
+	elif [ ! -x build/vorn ]; then \
+	  echo "build/ holds no build: run make build as $$(stat -c %U build) first" >&2; exit 1; \
+	fi
+	@DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)" --strip
+	@rm -f build/install_manifest.txt
 
+# Removes what install put under $(DESTDIR)$(PREFIX): give it the same DESTDIR and PREFIX.
 uninstall:
-	@DESTDIR="$(DESTDIR)" cmake --build build --target uninstall
+	@DESTDIR="$(DESTDIR)" cmake -DPREFIX="$(PREFIX)" -P cmake/uninstall.cmake
 
 package: build
 	@bash .ci/deps package
