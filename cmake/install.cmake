@@ -1,5 +1,5 @@
 # Installation: the shell and its manual page, and libkwx for C programs (the static library, its
-# headers, the ten formatted-output objects and a pkg-config file).
+# headers, the ten formatted-output objects, a pkg-config file and the manual page libkwx(3)).
 # `make install` drives it with PREFIX and DESTDIR. Nothing is written into the build tree, so
 # that an install as root leaves it as its owner built it.
 include(GNUInstallDirs)
@@ -24,6 +24,8 @@ install(TARGETS kwx ARCHIVE DESTINATION ${CMAKE_INSTALL_LIBDIR} COMPONENT librar
 install(DIRECTORY ${PROJECT_SOURCE_DIR}/libkwx/ DESTINATION ${CMAKE_INSTALL_INCLUDEDIR}/libkwx
         COMPONENT library FILES_MATCHING PATTERN "*.h" PATTERN "kw_writer.h" EXCLUDE)
 install(FILES ${KWX_OBJECT_FILES} DESTINATION ${CMAKE_INSTALL_LIBDIR}/libkwx/objects
+        COMPONENT library)
+install(FILES ${PROJECT_SOURCE_DIR}/doc/libkwx.3 DESTINATION ${CMAKE_INSTALL_MANDIR}/man3
         COMPONENT library)
 # The pkg-config file names the prefix given at install time (cmake --install --prefix), which
 # may differ from the one the build was configured with: it is written where it goes.

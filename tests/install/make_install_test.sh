@@ -72,6 +72,7 @@ lib/libkwx/objects/kw_skipflag.o
 lib/libkwx/objects/kw_vdprintf.o
 lib/pkgconfig/libkwx.pc
 share/man/man1/vorn.1
+share/man/man3/libkwx.3
 share/vorn/install_manifest.txt"
 check_tree() {
   root=$1 prefix=$2
