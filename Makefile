@@ -1,52 +1,76 @@
-# Entry points for people; the real build is CMake + Ninja (see CMakePresets.json).
+# Entry points for people; the real build is CMake + Ninja (see CMakePresets.json). Each target
+# first installs the Debian packages of its own lists in .ci/deps (as root; otherwise it names
+# them).
 JOBS := $(shell nproc)
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test test-sanitize test-clang build deps install uninstall package bench-deps bench fuzz
+.PHONY: run test test-sanitize test-clang build install uninstall package bench-deps bench fuzz
 
-deps:
-	@bash .ci/deps
-
-build: deps
+# The shell and libkwx, and the tests too once `make test` has switched them on in build/.
+build:
+	@bash .ci/deps build
 	@[ -f build/build.ninja ] || cmake --preset release >/dev/null
 	@cmake --build build
 
-run: build
+# Builds the shell alone.
+run:
+	@bash .ci/deps build
+	@[ -f build/build.ninja ] || cmake --preset release >/dev/null
+	@cmake --build build --target vorn
 	@./build/vorn
 
-test: build
-	@ctest --test-dir build --output-on-failure -j$(JOBS)
+test:
+	@bash .ci/deps build package test
+	@grep -qx 'BUILD_TESTING:BOOL=ON' build/CMakeCache.txt 2>/dev/null || \
+	  cmake --preset release -DBUILD_TESTING=ON >/dev/null
+	@cmake --build build
+	@ctest --test-dir build --output-on-failure --no-tests=error -j$(JOBS)
 
-test-sanitize: deps
+test-sanitize:
+	@bash .ci/deps build package test
 	@[ -f build-sanitize/build.ninja ] || cmake --preset sanitize >/dev/null
 	@cmake --build build-sanitize
-	@ctest --test-dir build-sanitize --output-on-failure -j$(JOBS)
+	@ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j$(JOBS)
 
-test-clang: deps
+test-clang:
+	@bash .ci/deps build package test clang
 	@[ -f build-clang/build.ninja ] || cmake --preset clang >/dev/null
 	@cmake --build build-clang
-	@ctest --test-dir build-clang --output-on-failure -j$(JOBS)
+	@ctest --test-dir build-clang --output-on-failure --no-tests=error -j$(JOBS)
 
-# Installs under $(DESTDIR)$(PREFIX); build/install_manifest.txt records what, for uninstall.
-install: build
-	@DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)"
+# Installs under $(DESTDIR)$(PREFIX), stripped, with a list of what it installed in the tree.
+# The build tree's owner builds what is missing first; anyone else (sudo make install) installs
+# what the owner built and builds nothing, so that no file of build/ changes hands.
+install:
+	@if [ ! -d build ] || [ "$$(stat -c %u build)" = "$$(id -u)" ]; then \
+	  $(MAKE) --no-print-directory build; \
+	elif [ ! -x build/vorn ]; then \
+	  echo "build/ holds no build: run make build as $$(stat -c %U build) first" >&2; exit 1; \
+	fi
+	@DESTDIR="$(DESTDIR)" cmake --install build --prefix "$(PREFIX)" --strip
+	@rm -f build/install_manifest.txt
 
+# Removes what install put under $(DESTDIR)$(PREFIX): give it the same DESTDIR and PREFIX.
 uninstall:
-	@DESTDIR="$(DESTDIR)" cmake --build build --target uninstall
+	@DESTDIR="$(DESTDIR)" cmake -DPREFIX="$(PREFIX)" -P cmake/uninstall.cmake
 
 package: build
+	@bash .ci/deps package
 	@cmake --build build --target package
 
+# The peer shells (bench/deps) and Google Benchmark for build/bench/bench_stages.
 bench-deps:
 	@bash bench/deps
+	@bash .ci/deps bench
 
 # ROUNDS=n for more or fewer samples per figure.
 bench: build bench-deps
 	@bash bench/compare.sh -r $(or $(ROUNDS),5)
 
 # Every fuzz target for FUZZ_SECONDS, all at once (a clang build of its own, in build-fuzz/).
-fuzz: deps
+fuzz:
+	@bash .ci/deps build fuzz
 	@[ -f build-fuzz/build.ninja ] || cmake --preset fuzz >/dev/null
 	@cmake --build build-fuzz --target fuzz_targets
 	@tests/fuzz/run.sh build-fuzz $(FUZZ_SECONDS)

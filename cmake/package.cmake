@@ -1,19 +1,28 @@
 # The Debian package, built by `make package` with CPack: the shell under /usr, its manual page
-# compressed as Debian wants, the copyright file, and maintainer scripts that list the shell in
-# /etc/shells. The library stays out: it serves C programs, not the shell's users.
+# and changelog compressed as Debian wants, the copyright file, lintian's overrides, and
+# maintainer scripts that list the shell in /etc/shells. The library stays out: it serves C
+# programs, not the shell's users.
 find_program(GZIP gzip REQUIRED)
-set(VORN_MANUAL_GZ ${PROJECT_BINARY_DIR}/doc/vorn.1.gz)
-add_custom_command(OUTPUT ${VORN_MANUAL_GZ}
-  COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/doc
-  COMMAND sh -c "'${GZIP}' -9 -n -c '${PROJECT_SOURCE_DIR}/doc/vorn.1' > '${VORN_MANUAL_GZ}'"
-  DEPENDS ${PROJECT_SOURCE_DIR}/doc/vorn.1
-  VERBATIM)
-add_custom_target(manual_gz ALL DEPENDS ${VORN_MANUAL_GZ})
+# Compresses source into build/doc/<name>.gz (-n: no name or time stamp, so builds are equal).
+function(vorn_gzip target source name)
+  set(out ${PROJECT_BINARY_DIR}/doc/${name}.gz)
+  add_custom_command(OUTPUT ${out}
+    COMMAND ${CMAKE_COMMAND} -E make_directory ${PROJECT_BINARY_DIR}/doc
+    COMMAND sh -c "'${GZIP}' -9 -n -c '${source}' > '${out}'"
+    DEPENDS ${source}
+    VERBATIM)
+  add_custom_target(${target} ALL DEPENDS ${out})
+endfunction()
+vorn_gzip(manual_gz ${PROJECT_SOURCE_DIR}/doc/vorn.1 vorn.1)
+vorn_gzip(changelog_gz ${CMAKE_CURRENT_LIST_DIR}/deb/changelog changelog)
 
 # Only the package installs these (a plain install takes the page uncompressed).
-install(FILES ${VORN_MANUAL_GZ} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1 COMPONENT debian
-        EXCLUDE_FROM_ALL)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/deb/copyright DESTINATION ${CMAKE_INSTALL_DOCDIR}
+install(FILES ${PROJECT_BINARY_DIR}/doc/vorn.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
+        COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/deb/copyright ${PROJECT_BINARY_DIR}/doc/changelog.gz
+        DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
+install(FILES ${CMAKE_CURRENT_LIST_DIR}/deb/lintian-overrides
+        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME vorn
         COMPONENT debian EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)

@@ -326,7 +326,7 @@ std::string t_sweep::differences(const t_run &run, std::string err) const {
     expected_err += with_directory(session()[i].err, run.dir.string());
     for (const auto &[file, content] : session()[i].files) {
       if (file_text(run.dir / file) == with_directory(content, run.dir.string())) continue;
-      lines += " " + std::to_string(i + 1);
+      lines.append(" ").append(std::to_string(i + 1));
       break;
     }
   }

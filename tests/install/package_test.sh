@@ -1,6 +1,9 @@
 #!/bin/sh
-# Builds the Debian package into a temporary directory and checks its control fields, its
-# maintainer scripts and its contents; installing it is left to people.
+# Builds the Debian package into a temporary directory and checks it as Debian would: lintian
+# shows no tag, the control fields, the contents, the changelog of this version, a copyright file
+# that names every library linked into the program, and maintainer scripts that list the shell
+# in /etc/shells and take it out again, run against scratch roots. Installing it on this system
+# is left to people.
 set -eu
 build=$1
 version=$2
@@ -19,6 +22,14 @@ arch=$(dpkg --print-architecture)
 deb=$out/vorn_${version}_$arch.deb
 [ -f "$deb" ] || { echo "package: no $deb" >&2; exit 1; }
 
+# Every tag, the pedantic and informational ones too; overrides hide only the tags they name.
+if tags=$(lintian --pedantic -I --fail-on none "$deb" 2>"$out/lintian.err"); then
+  [ -z "$tags" ] || fail "lintian:
+$tags"
+else
+  fail "lintian did not run: $(cat "$out/lintian.err")"
+fi
+
 field() { dpkg-deb --field "$deb" "$1"; }
 [ "$(field Package)" = vorn ] || fail "Package: $(field Package)"
 [ "$(field Version)" = "$version" ] || fail "Version: $(field Version)"
@@ -27,22 +38,17 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ -n "$(field Maintainer)" ] || fail "no Maintainer"
 [ -n "$(field Description)" ] || fail "no Description"
 # Computed from the program's shared libraries, whatever they are; the C library always.
-field Depends | grep -q '^libc6 (>= ' || fail "Depends: $(field Depends)"
+field Depends | grep -q 'libc6 (>= ' || fail "Depends: $(field Depends)"
 dpkg-deb --info "$deb" | grep -Eq '^ +[0-9]+ bytes, +[0-9]+ lines +\* +postinst ' ||
   fail "no executable postinst"
 dpkg-deb --info "$deb" | grep -Eq '^ +[0-9]+ bytes, +[0-9]+ lines +\* +postrm ' ||
   fail "no executable postrm"
 
-control=$out/control
-dpkg-deb --control "$deb" "$control"
-grep -q '^  configure) add-shell /usr/bin/vorn ;;$' "$control/postinst" || fail "postinst: no add-shell"
-grep -q 'remove | purge | abort-install) remove-shell /usr/bin/vorn ;;$' "$control/postrm" ||
-  fail "postrm: no remove-shell"
-for script in postinst postrm; do sh -n "$control/$script" || fail "$script: not sh"; done
-
 files=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | LC_ALL=C sort)
 want="./usr/bin/vorn
+./usr/share/doc/vorn/changelog.gz
 ./usr/share/doc/vorn/copyright
+./usr/share/lintian/overrides/vorn
 ./usr/share/man/man1/vorn.1.gz"
 [ "$files" = "$want" ] || fail "contents differ:
 $files"
@@ -50,8 +56,104 @@ $files"
 tree=$out/tree
 dpkg-deb --extract "$deb" "$tree"
 gzip -dc "$tree/usr/share/man/man1/vorn.1.gz" | cmp -s - "$page" || fail "vorn.1.gz is not the page"
-grep -q '^License: GPL-3.0-or-later$' "$tree/usr/share/doc/vorn/copyright" ||
-  fail "copyright: no GPL-3.0-or-later"
 # Stripped, as Debian wants a program.
-if readelf -S "$tree/usr/bin/vorn" | grep -q '\.debug_info'; then fail "vorn is not stripped"; fi
+if readelf -S "$tree/usr/bin/vorn" | grep -Eq '\.(debug_info|symtab|comment) '; then
+  fail "vorn is not stripped"
+fi
+
+# The C library that Depends asks for can start the program: it has every version node the
+# program asks of libc.so.6, also one that no symbol uses (as packed relocations ask for one).
+symbols=$(dpkg-query --control-path "libc6:$arch" symbols)
+nodes=$(objdump -p "$tree/usr/bin/vorn" |
+        awk '/required from libc.so.6:/ { f = 1; next } /required from/ { f = 0 } f && NF == 4 { print $4 }')
+needed=0
+for node in $nodes; do
+  since=$(awk -v symbol="$node@$node" '$1 == symbol { print $2; exit }' "$symbols")
+  if [ -z "$since" ]; then
+    fail "libc6 has no version node $node"
+  elif dpkg --compare-versions "$since" gt "$needed"; then
+    needed=$since
+  fi
+done
+asked=$(field Depends | tr ',' '\n' | sed -n 's/^ *libc6 (>= \(.*\))$/\1/p' | sort -V | tail -n 1)
+dpkg --compare-versions "${asked:-0}" ge "$needed" ||
+  fail "Depends asks for libc6 $asked, the program needs $needed"
+
+gzip -dc "$tree/usr/share/doc/vorn/changelog.gz" >"$out/changelog"
+[ "$(dpkg-parsechangelog -l "$out/changelog" -S Version)" = "$version" ] ||
+  fail "the changelog's last entry is not version $version"
+
+# The copyright file has a paragraph for each library linked into the program: the archives on
+# its link line and the GCC runtime that -static-libstdc++ and -static-libgcc take in.
+copyright=$tree/usr/share/doc/vorn/copyright
+grep -q '^License: GPL-3.0-or-later$' "$copyright" || fail "copyright: no GPL-3.0-or-later"
+if [ -f "$build/build.ninja" ]; then
+  link=$(cmake --build "$build" -- -t commands vorn | tail -n 1)
+else
+  link=$(cat "$build/CMakeFiles/vorn.dir/link.txt")
+fi
+compiler=${link#*&& }
+compiler=${compiler%% *}
+linked=$(printf '%s\n' "$link" | tr ' ' '\n' | grep '^/.*\.a$' || true)
+for flag in -static-libstdc++:libstdc++.a -static-libgcc:libgcc.a -static-libgcc:libgcc_eh.a; do
+  case " $link " in
+    *" ${flag%%:*} "*) linked="$linked
+$(realpath "$("$compiler" -print-file-name="${flag#*:}")")" ;;
+  esac
+done
+set -f
+patterns=$(awk '
+  /^Files:/ { files = 1; sub(/^Files: */, ""); print; next }
+  files && /^ / { sub(/^ */, ""); print; next }
+  { files = 0 }' "$copyright")
+for archive in $linked; do
+  named=0
+  for pattern in $patterns; do
+    # shellcheck disable=SC2254 # the pattern is a glob
+    case "${archive#/}" in $pattern) [ "$pattern" = "*" ] || named=1 ;; esac
+  done
+  [ $named = 1 ] || fail "copyright: nothing names $archive"
+done
+set +f
+
+# The maintainer scripts against scratch roots: one where /bin is /usr/bin, as on Debian since
+# bookworm, one where it is not. add-shell and remove-shell edit $DPKG_ROOT/etc/shells.
+control=$out/control
+dpkg-deb --control "$deb" "$control"
+for script in postinst postrm; do sh -n "$control/$script" || fail "$script: not sh"; done
+maintainer() {
+  DPKG_ROOT=$1 PATH=/usr/sbin:/usr/bin:/sbin:/bin sh "$control/$2" "$3" ||
+    fail "$2 $3 failed in $1"
+}
+expect_shells() {
+  got=$(cat "$1/etc/shells")
+  [ "$got" = "$2" ] || fail "after $3, $1/etc/shells holds:
+$got"
+}
+scratch_root() {
+  mkdir -p "$1/usr/bin" "$1/etc"
+  if [ "$2" = merged ]; then ln -s usr/bin "$1/bin"; else mkdir "$1/bin"; fi
+  cp "$tree/usr/bin/vorn" "$1/usr/bin/vorn"
+  printf '/bin/sh\n/usr/bin/sh\n' >"$1/etc/shells"
+}
+for layout in merged split; do
+  root=$out/root-$layout
+  scratch_root "$root" $layout
+  listed='/bin/sh
+/usr/bin/sh
+/usr/bin/vorn'
+  [ $layout = split ] || listed='/bin/sh
+/usr/bin/sh
+/bin/vorn
+/usr/bin/vorn'
+  maintainer "$root" postinst configure
+  expect_shells "$root" "$listed" "postinst configure"
+  maintainer "$root" postinst configure
+  maintainer "$root" postrm upgrade
+  expect_shells "$root" "$listed" "a second configure and an upgrade"
+  rm "$root/usr/bin/vorn"
+  maintainer "$root" postrm remove
+  expect_shells "$root" '/bin/sh
+/usr/bin/sh' "postrm remove"
+done
 exit $failed

@@ -12,10 +12,6 @@ int kw_putchar_fd(int fd, char c) {
   return (int)write(fd, &c, 1);
 }
 
-
-
-
-
 static int print(const char *format, ...) {
   va_list ap;
   int written;
