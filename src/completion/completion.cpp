@@ -17,6 +17,7 @@
 #include <readline/readline.h>
 // clang-format on
 
+#include "completion/choices.h"
 #include "data/data.h"
 #include "env/env.h"
 #include "execution/own_cmd.h"
@@ -50,6 +51,9 @@ char **kw_match_table(std::vector<std::string> matches);
 
 void kw_completion_setup() {
   rl_attempted_completion_function = kw_complete;
+  // The editor's own display frees the matches on a Ctrl-C at its question, then shows them if
+  // the next key is "y"; with a display of the shell's it keeps them until the display is over.
+  rl_completion_display_matches_hook = kw_show_choices;
   rl_completer_word_break_characters = kWordBreaks;
   rl_completer_quote_characters = "'\"";
   rl_filename_quote_characters = kQuotedInFileNames;

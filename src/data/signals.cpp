@@ -21,6 +21,7 @@ namespace {
 // Where kw_open_interruptible stands, as the handlers see it.
 enum t_open_state : sig_atomic_t { kNoOpen, kOpenWaiting, kOpenInterrupted };
 volatile sig_atomic_t open_state = kNoOpen;
+volatile sig_atomic_t prompt_interrupts = 0;
 
 // For as long as it lives, SIGINT no longer restarts the call it interrupts.
 class t_sigint_interrupts {
@@ -54,6 +55,7 @@ void kw_ctrlc(int num) {
     return;
   }
   if (passed_to_plain_reader(num)) return;
+  prompt_interrupts = prompt_interrupts + 1;
   rl_replace_line("", 0);
   rl_on_new_line();
   kw_putchar_fd('\n', 1);
@@ -70,6 +72,10 @@ void kw_quit(int num) {
   if (passed_to_plain_reader(num)) return;
   rl_replace_line("", 0);
   rl_redisplay();
+}
+
+sig_atomic_t kw_prompt_interrupts() {
+  return prompt_interrupts;
 }
 
 // The state is taken back in one step after the open: a Ctrl-C that wrote its newline is always

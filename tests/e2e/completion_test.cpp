@@ -159,5 +159,87 @@ INSTANTIATE_TEST_SUITE_P(
             "\a"}),
     [](const testing::TestParamInfo<t_completion_case> &info) { return info.param.name; });
 
+// More choices than the editor lists without asking: a question first. Ctrl-C there ends it
+// like any line: a fresh prompt, and the next key is the first of a new line, not an answer.
+struct t_question_case {
+  std::string name;
+  std::string keys;      // what brings the question
+  std::string question;  // what the terminal shows from the keys on
+  std::string err;       // the bells
+  unsigned short rows = 50;
+  std::string answer = "";   // typed to the question before Ctrl-C
+  std::string asked = "";    // what that shows, the pager's question last
+  std::string redrawn = "";  // shown once the next key comes, with {p} for the prompt
+};
+
+void PrintTo(const t_question_case &c, std::ostream *os) {
+  *os << c.name;
+}
+
+// A PATH of 120 programs, vornprog000 to vornprog119, and a shell directory of 120 files,
+// file000 to file119: beside the built-ins, more than the editor's 100.
+class InterruptedQuestion : public testing::TestWithParam<t_question_case> {
+ protected:
+  InterruptedQuestion() {
+    std::filesystem::create_directories(dir_.path() / "bin");
+    std::filesystem::create_directories(dir_.path() / "work");
+    for (int i = 0; i < 120; ++i) {
+      const std::string number = std::to_string(1000 + i).substr(1);
+      const std::filesystem::path program = dir_.path() / "bin" / ("vornprog" + number);
+      std::ofstream(program) << "#!/bin/sh\n";
+      std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+      std::ofstream(dir_.path() / "work" / ("file" + number)).flush();
+    }
+  }
+
+  t_shell_options options(unsigned short rows) const {
+    t_shell_options options;
+    options.environment = environment_with({"PATH=" + (dir_.path() / "bin").string()});
+    options.directory = dir_.path() / "work";
+    options.rows = rows;
+    options.columns = 80;
+    return options;
+  }
+
+ private:
+  t_temp_dir dir_;
+};
+
+TEST_P(InterruptedQuestion, CtrlCGivesAFreshPromptAndTheNextKeyStartsTheLine) {
+  const t_question_case &c = GetParam();
+  t_shell_session shell(options(c.rows));
+  shell.type(c.keys);
+  EXPECT_EQ(shell.wait_for(c.question), c.question);
+  if (!c.answer.empty()) {
+    shell.type(c.answer);
+    shell.wait_for(c.asked);
+  }
+  shell.press_ctrl_c();
+  EXPECT_EQ(shell.wait_for_prompt(), "^C\r\n" + shell.prompt());
+  shell.type("y");
+  shell.type(
+      "\x7f"
+      "echo after\n");
+  EXPECT_EQ(shell.wait_for("\n"), with_prompt(c.redrawn, shell.prompt()) + "y\b \becho after\r\n");
+  EXPECT_EQ(shell.wait_for_prompt(), "after\r\n" + shell.prompt());
+  EXPECT_EQ(shell.error_output(), c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Questions, InterruptedQuestion,
+    testing::Values(
+        t_question_case{"TabTabOnAnEmptyLine", "\t\t",
+                        "\r\nDisplay all 127 possibilities? (y or n)", "\a"},
+        t_question_case{"MetaQuestionMark", "\x1b?", "\r\nDisplay all 127 possibilities? (y or n)",
+                        ""},
+        t_question_case{"FileNames", "cat file\t\t",
+                        "cat file\r\nDisplay all 120 possibilities? (y or n)", "\a"},
+        // A list longer than the terminal is shown a page at a time, with a question of its
+        // own after each; the pager clears its line when it ends, and the prompt comes again.
+        t_question_case{"ThePagerAfterTheQuestion", "\t\t",
+                        "\r\nDisplay all 127 possibilities? (y or n)", "\a", 10, "y", "--More--",
+                        "\r\r{p}"}),
+    [](const testing::TestParamInfo<t_question_case> &info) { return info.param.name; });
+
 }  // namespace
 }  // namespace vorn_e2e

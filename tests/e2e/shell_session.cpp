@@ -236,8 +236,8 @@ void t_shell_session::start(const t_shell_options &options) {
   t_launch launch(options);
   int err = open_output(stderr_path_);
   winsize size = {};
-  size.ws_row = 50;
-  size.ws_col = 1000;
+  size.ws_row = options.rows;
+  size.ws_col = options.columns;
   pid_ = forkpty(&master_, nullptr, nullptr, &size);
   if (pid_ == 0) launch.exec(-1, -1, err);
   close(err);

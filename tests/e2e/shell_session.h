@@ -46,9 +46,12 @@ struct t_shell_options {
   std::vector<t_resource_limit> limits = {};
   // The user and group id the shell runs as, with no supplementary groups; none: the test's.
   std::optional<uid_t> user = std::nullopt;
+  // The size of the pseudo-terminal.
+  unsigned short rows = 50;
+  unsigned short columns = 1000;
 };
 
-// One interactive shell on a pseudo-terminal (1000 columns, so lines do not scroll). Its
+// One interactive shell on a pseudo-terminal (by default 1000 columns, so lines do not scroll). Its
 // standard error goes to a file outside its working directory. The constructor returns once the
 // first prompt is shown; the destructor kills the shell if it still runs.
 class t_shell_session {
