@@ -159,6 +159,93 @@ INSTANTIATE_TEST_SUITE_P(
             "\a"}),
     [](const testing::TestParamInfo<t_completion_case> &info) { return info.param.name; });
 
+// A file with a name the shell's quoting must hold, in the shell's own directory: Tab writes the
+// name as one word whose quote removal gives it back, and the line then names exactly that file.
+struct t_quoted_name_case {
+  std::string name;
+  std::string path;  // relative to the shell's directory, where the file lies
+  bool program;      // a script saying "ran" instead of a file holding "held\n"
+  std::vector<t_keys> steps;
+  std::string out;
+};
+
+void PrintTo(const t_quoted_name_case &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class QuotedName : public testing::TestWithParam<t_quoted_name_case> {};
+
+TEST_P(QuotedName, TabQuotesItSoThatTheLineNamesTheFile) {
+  const t_quoted_name_case &c = GetParam();
+  t_shell_session shell;
+  const std::filesystem::path file = shell.directory() / c.path;
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file) << (c.program ? "#!/bin/sh\necho ran\n" : "held\n");
+  if (c.program) std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+  for (const t_keys &step : c.steps) {
+    shell.type(step.keys);
+    EXPECT_EQ(shell.wait_for(step.shown), step.shown) << step.keys;
+  }
+  EXPECT_EQ(shell.type_line(""), c.out);
+  EXPECT_EQ(shell.error_output(), "");
+  EXPECT_EQ(shell.type_line("echo $?"), "0\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, QuotedName,
+    testing::Values(
+        t_quoted_name_case{"SingleQuote",
+                           "it's here.txt",
+                           false,
+                           {{"cat it\t", "cat it\b\b\"it's here.txt\" "}},
+                           "held\n"},
+        t_quoted_name_case{"DoubleQuotes",
+                           "say \"hi\".txt",
+                           false,
+                           {{"cat sa\t", "cat sa\b\b'say \"hi\".txt' "}},
+                           "held\n"},
+        t_quoted_name_case{
+            "Dollar", "$HOME.txt", false, {{"cat \t", "cat '$HOME.txt' "}}, "held\n"},
+        t_quoted_name_case{
+            "Operators", "a|b<c>d", false, {{"cat a\t", "cat a\b'a|b<c>d' "}}, "held\n"},
+        t_quoted_name_case{"BothQuotes",
+                           "both'\"mixed",
+                           false,
+                           {{"cat bo\t", "cat bo\b\b\"both'\"'\"mixed' "}},
+                           "held\n"},
+        // The quote typed before the name gives way to the quotes the name needs.
+        t_quoted_name_case{"AfterAnOpenedQuote",
+                           "it's here.txt",
+                           false,
+                           {{"cat 'it\t", "cat 'it\b\b\b\"it's here.txt\" "}},
+                           "held\n"},
+        t_quoted_name_case{"BothQuotesAfterAnOpenedQuote",
+                           "both'\"mixed",
+                           false,
+                           {{"cat \"bo\t", "cat \"bo\b\b\b''\"both'\"'\"mixed' "}},
+                           "held\n"},
+        // What stands before a quote opened inside the word stays, and is part of the name.
+        t_quoted_name_case{"AfterAQuoteOpenedInsideTheWord",
+                           "it's here.txt",
+                           false,
+                           {{"cat it\"'s\t", "cat it\"'s here.txt\" "}},
+                           "held\n"},
+        // No "~" stands for a home directory.
+        t_quoted_name_case{
+            "ATildeIsPartOfTheName", "~tilde", false, {{"cat ~t\t", "cat ~tilde "}}, "held\n"},
+        t_quoted_name_case{"IntoADirectoryHoldingAQuote",
+                           "it's dir/inner file",
+                           false,
+                           {{"cat it\t", "cat it\b\b\"it's dir\"/"}, {"\t", "\b\b/inner file\" "}},
+                           "held\n"},
+        t_quoted_name_case{
+            "APathAsTheCommand",
+            "it's dir/say \"ran\"",
+            true,
+            {{"./it\t", "./it\b\b\b\b\"./it's dir\"/"}, {"\t", "\b\b/say \"'\"ran\"' "}},
+            "ran\n"}),
+    [](const testing::TestParamInfo<t_quoted_name_case> &info) { return info.param.name; });
+
 // More choices than the editor lists without asking: a question first. Ctrl-C there ends it
 // like any line: a fresh prompt, and the next key is the first of a new line, not an answer.
 struct t_question_case {
