@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -96,9 +97,16 @@ class t_shell_session {
   void wait_for_line_editor();
   // Waits until the shell itself is blocked in the system call numbered number, as /proc shows.
   void wait_for_system_call(long number);
+  // The same for any of the system calls numbered numbers.
+  void wait_for_system_call(std::initializer_list<long> numbers);
   // Waits for the shell to end and gives its exit status; a shell killed by a signal fails the
   // test.
   int wait_exit();
+  // Whether the shell, or a program it started, still holds the terminal.
+  bool holds_terminal();
+  // Waits until every key typed has been read (in line mode: every whole line). The terminal
+  // throws away what is still unread when Ctrl-C is pressed.
+  void wait_until_keys_read();
 
   // Everything the terminal showed so far, raw.
   std::string output();
@@ -109,6 +117,7 @@ class t_shell_session {
   void start(const t_shell_options &options);
   bool pump(int timeout_ms);
   bool in_line_mode() const;
+  bool keys_unread() const;
   [[noreturn]] void time_out(std::string_view waiting_for);
 
   std::optional<t_temp_dir> own_directory_;
