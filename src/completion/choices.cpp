@@ -69,14 +69,16 @@ t_answer_keys::~t_answer_keys() {
   answer_keys = nullptr;
 }
 
-// A key read after a Ctrl-C belongs to the fresh line, and the end of input to the editor.
+// A key read after a Ctrl-C belongs to the fresh line. The terminal sends the signal before it
+// hands on a key typed after it, so the editor has caught the signal by then, if it has not yet
+// seen to it. The end of input needs no keeping: a read gives it again.
 int t_answer_keys::read(FILE *stream) const {
   const int key = reader_(stream);
-  if (interrupted() || key < 0) {
-    rl_execute_next(key);
+  if (interrupted() || rl_pending_signal() == SIGINT) {
+    if (key >= 0) rl_stuff_char(key);
     return 'n';
   }
-  return key == kAbortKey ? 'n' : key;
+  return key == kAbortKey || key < 0 ? 'n' : key;
 }
 
 int kw_answer_key(FILE *stream) {
