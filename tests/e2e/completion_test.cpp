@@ -265,9 +265,9 @@ void PrintTo(const t_question_case &c, std::ostream *os) {
 
 // A PATH of 120 programs, vornprog000 to vornprog119, and a shell directory of 120 files,
 // file000 to file119: beside the built-ins, more than the editor's 100.
-class InterruptedQuestion : public testing::TestWithParam<t_question_case> {
- protected:
-  InterruptedQuestion() {
+class t_many_choices {
+ public:
+  t_many_choices() {
     std::filesystem::create_directories(dir_.path() / "bin");
     std::filesystem::create_directories(dir_.path() / "work");
     for (int i = 0; i < 120; ++i) {
@@ -292,9 +292,14 @@ class InterruptedQuestion : public testing::TestWithParam<t_question_case> {
   t_temp_dir dir_;
 };
 
+class InterruptedQuestion : public testing::TestWithParam<t_question_case> {
+ protected:
+  t_many_choices choices_;
+};
+
 TEST_P(InterruptedQuestion, CtrlCGivesAFreshPromptAndTheNextKeyStartsTheLine) {
   const t_question_case &c = GetParam();
-  t_shell_session shell(options(c.rows));
+  t_shell_session shell(choices_.options(c.rows));
   shell.type(c.keys);
   EXPECT_EQ(shell.wait_for(c.question), c.question);
   if (!c.answer.empty()) {
@@ -327,6 +332,30 @@ INSTANTIATE_TEST_SUITE_P(
                         "\r\nDisplay all 127 possibilities? (y or n)", "\a", 10, "y", "--More--",
                         "\r\r{p}"}),
     [](const testing::TestParamInfo<t_question_case> &info) { return info.param.name; });
+
+// "n", and Ctrl-G, the editor's key to give up, decline the list: a fresh prompt, the line as it
+// was, and the matches released, as the end of the session shows under the leak checker.
+class DeclinedQuestion : public testing::TestWithParam<std::string> {
+ protected:
+  t_many_choices choices_;
+};
+
+TEST_P(DeclinedQuestion, GivesAFreshPromptAndKeepsTheLine) {
+  t_shell_session shell(choices_.options(50));
+  shell.type("echo file\t\t");
+  shell.wait_for("Display all 120 possibilities? (y or n)");
+  shell.type(GetParam());
+  EXPECT_EQ(shell.wait_for_prompt(), "\r\n" + shell.prompt());
+  EXPECT_EQ(shell.type_line("000"), "file000\n");
+  shell.press_ctrl_d();
+  EXPECT_EQ(shell.wait_exit(), 0);
+  EXPECT_EQ(shell.error_output(), "\a");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DeclinedQuestion, testing::Values("n", "\x07"),
+                         [](const testing::TestParamInfo<std::string> &info) {
+                           return info.param == "n" ? std::string("N") : std::string("CtrlG");
+                         });
 
 }  // namespace
 }  // namespace vorn_e2e
