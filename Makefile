@@ -5,7 +5,7 @@ JOBS := $(shell nproc)
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test test-sanitize test-clang build install uninstall package bench-deps bench fuzz
+.PHONY: run test test-sanitize test-clang build install uninstall package bench-deps bench fuzz fuzz-keys
 
 # The shell and libkwx, and the tests too once `make test` has switched them on in build/.
 build:
@@ -74,3 +74,10 @@ fuzz:
 	@[ -f build-fuzz/build.ninja ] || cmake --preset fuzz >/dev/null
 	@cmake --build build-fuzz --target fuzz_targets
 	@tests/fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
+
+# Random editor keys typed into the sanitize build's shell for FUZZ_SECONDS; SEED=n replays a run.
+fuzz-keys:
+	@bash .ci/deps build package test
+	@[ -f build-sanitize/build.ninja ] || cmake --preset sanitize >/dev/null
+	@cmake --build build-sanitize --target fuzz_keys
+	@build-sanitize/tests/fuzz/keys/fuzz_keys --seconds $(FUZZ_SECONDS) $(if $(SEED),--seed $(SEED))

@@ -17,6 +17,8 @@
 #include <readline/readline.h>
 // clang-format on
 
+#include "completion/choices.h"
+#include "completion/quoting.h"
 #include "data/data.h"
 #include "env/env.h"
 #include "execution/own_cmd.h"
@@ -24,11 +26,6 @@
 #include "utils/quote.h"
 
 namespace {
-
-// Operators need no spaces around them, and a "$" starts a name: each begins a new word.
-constexpr char kWordBreaks[] = " \t\n\"'<>|$";
-// A completed file name holding one of these is put between quotes, as there is no escape.
-constexpr char kQuotedInFileNames[] = " \t\n\"'<>|$";
 
 enum class t_word { command, variable, file };
 
@@ -44,47 +41,50 @@ void kw_add_programs(std::string_view dir, std::string_view prefix,
                      std::vector<std::string> &matches);
 bool kw_is_program(const std::string &path);
 std::vector<std::string> kw_variable_matches(std::string_view text, const t_env_store &env);
+char **kw_file_matches(std::string_view text, std::size_t start);
+std::size_t kw_replaced_from(std::size_t start);
 char **kw_match_table(std::vector<std::string> matches);
 
 }  // namespace
 
 void kw_completion_setup() {
   rl_attempted_completion_function = kw_complete;
-  rl_completer_word_break_characters = kWordBreaks;
-  rl_completer_quote_characters = "'\"";
-  rl_filename_quote_characters = kQuotedInFileNames;
+  // The editor's own display frees the matches on a Ctrl-C at its question, then shows them if
+  // the next key is "y"; with a display of the shell's it keeps them until the display is over.
+  rl_completion_display_matches_hook = kw_show_choices;
+  kw_quoting_setup();
 }
 
 namespace {
 
-// The matches for text, the word that starts at start in the line; none lets the editor
-// complete a file name. Nothing may escape into the editor's C code.
+// The matches for text, the part of the word the editor replaces, from start in the line, or
+// from the quote just before when it found one open there. Nothing may escape into its C code.
 char **kw_complete(const char *text, int start, int) {
+  rl_attempted_completion_over = 1;
   try {
     const t_env_store &env = kw_get_data().env;
-    switch (kw_word_kind(rl_line_buffer, static_cast<std::size_t>(start), text)) {
+    const std::size_t from = static_cast<std::size_t>(start);
+    switch (kw_word_kind(rl_line_buffer, from, text)) {
       case t_word::command:
-        rl_attempted_completion_over = 1;
         return kw_match_table(kw_command_matches(text, env));
       case t_word::variable:
-        rl_attempted_completion_over = 1;
         return kw_match_table(kw_variable_matches(text, env));
       case t_word::file:
-        return nullptr;
+        return kw_file_matches(text, from);
     }
   } catch (const std::bad_alloc &) {
   }
-  rl_attempted_completion_over = 1;
   return nullptr;
 }
 
 // Inside double quotes the editor hands over the whole quoted text, a "$" included; elsewhere a
-// "$" ends the word before the name.
+// "$" ends the word before the name, unless it is quoted.
 t_word kw_word_kind(std::string_view line, std::size_t start, std::string_view text) {
-  if (rl_completion_quote_character == '\'') return t_word::file;
-  if (text.find('$') != std::string_view::npos) return t_word::variable;
+  const char quote = static_cast<char>(rl_completion_quote_character);
+  if (quote == '\'') return t_word::file;
+  if (quote == '"' && text.find('$') != std::string_view::npos) return t_word::variable;
   if (start > 0 && line[start - 1] == '$') return t_word::variable;
-  const std::size_t word_start = rl_completion_quote_character != 0 ? start - 1 : start;
+  const std::size_t word_start = kw_word_start(line, kw_replaced_from(start));
   if (text.find('/') == std::string_view::npos && kw_starts_command(line, word_start))
     return t_word::command;
   return t_word::file;
@@ -142,6 +142,30 @@ std::vector<std::string> kw_variable_matches(std::string_view text, const t_env_
   for (const t_env &var : env)
     if (var.key.starts_with(prefix)) matches.push_back(std::string(before) + var.key);
   return matches;
+}
+
+// The files whose names continue the name the whole word stands for. What of the word stands
+// before the part the editor replaces stays in the line; a leading "~" is kept from the editor,
+// which would take it for a home directory: to the shell it is a name like any other.
+char **kw_file_matches(std::string_view text, std::size_t start) {
+  const std::string_view line = rl_line_buffer;
+  const bool opened = rl_completion_quote_character != 0;
+  const std::size_t replaced = kw_replaced_from(start);
+  const std::size_t word_start = kw_word_start(line, replaced);
+  std::string name = kw_name_of_word(line.substr(word_start, replaced - word_start));
+  std::size_t skip = name.size();
+  name += opened ? std::string(text) : kw_name_of_word(text);
+  if (name.starts_with('~')) {
+    name.insert(0, "./");
+    skip += 2;
+  }
+  kw_skip_in_matches(skip);
+  return rl_completion_matches(name.c_str(), rl_filename_completion_function);
+}
+
+// The editor replaces the text from start, and the quote it found open just before, if any.
+std::size_t kw_replaced_from(std::size_t start) {
+  return rl_completion_quote_character != 0 ? start - 1 : start;
 }
 
 // The editor's form of a result: what replaces the word (the one match, or the longest start

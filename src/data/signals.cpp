@@ -26,6 +26,7 @@ volatile sig_atomic_t wait_state = kNoWait;
 // The descriptor a waiting write writes to; -1 while an open waits.
 volatile sig_atomic_t waiting_write = -1;
 volatile sig_atomic_t children_signalled = 0;
+volatile sig_atomic_t prompt_interrupts = 0;
 
 // For as long as it lives, SIGINT no longer restarts the call it interrupts.
 class t_sigint_interrupts {
@@ -80,6 +81,7 @@ void kw_ctrlc(int num) {
     return;
   }
   if (passed_to_plain_reader(num)) return;
+  prompt_interrupts = prompt_interrupts + 1;
   rl_replace_line("", 0);
   rl_on_new_line();
   kw_putchar_fd('\n', 1);
@@ -98,6 +100,10 @@ void kw_quit(int num) {
   if (passed_to_plain_reader(num)) return;
   rl_replace_line("", 0);
   rl_redisplay();
+}
+
+sig_atomic_t kw_prompt_interrupts() {
+  return prompt_interrupts;
 }
 
 // An open is path-based: only the signal can end its wait, so it is made not to restart it.

@@ -4,12 +4,16 @@
 
 #include <sys/types.h>
 
+#include <csignal>
 #include <string_view>
 
 // SIGINT.
 void kw_ctrlc(int num);
 // SIGQUIT.
 void kw_quit(int num);
+// How many times Ctrl-C has cleared the line at the prompt: a question the line editor asks
+// about that line is over once this changes.
+sig_atomic_t kw_prompt_interrupts();
 
 // open(2) for a redirection's file, which may wait (a FIFO whose other end nobody holds): Ctrl-C
 // ends the wait like a running program's, with a newline only, and then -1 with errno EINTR is

@@ -159,5 +159,203 @@ INSTANTIATE_TEST_SUITE_P(
             "\a"}),
     [](const testing::TestParamInfo<t_completion_case> &info) { return info.param.name; });
 
+// A file with a name the shell's quoting must hold, in the shell's own directory: Tab writes the
+// name as one word whose quote removal gives it back, and the line then names exactly that file.
+struct t_quoted_name_case {
+  std::string name;
+  std::string path;  // relative to the shell's directory, where the file lies
+  bool program;      // a script saying "ran" instead of a file holding "held\n"
+  std::vector<t_keys> steps;
+  std::string out;
+};
+
+void PrintTo(const t_quoted_name_case &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class QuotedName : public testing::TestWithParam<t_quoted_name_case> {};
+
+TEST_P(QuotedName, TabQuotesItSoThatTheLineNamesTheFile) {
+  const t_quoted_name_case &c = GetParam();
+  t_shell_session shell;
+  const std::filesystem::path file = shell.directory() / c.path;
+  std::filesystem::create_directories(file.parent_path());
+  std::ofstream(file) << (c.program ? "#!/bin/sh\necho ran\n" : "held\n");
+  if (c.program) std::filesystem::permissions(file, std::filesystem::perms::owner_all);
+  for (const t_keys &step : c.steps) {
+    shell.type(step.keys);
+    EXPECT_EQ(shell.wait_for(step.shown), step.shown) << step.keys;
+  }
+  EXPECT_EQ(shell.type_line(""), c.out);
+  EXPECT_EQ(shell.error_output(), "");
+  EXPECT_EQ(shell.type_line("echo $?"), "0\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Names, QuotedName,
+    testing::Values(
+        t_quoted_name_case{"SingleQuote",
+                           "it's here.txt",
+                           false,
+                           {{"cat it\t", "cat it\b\b\"it's here.txt\" "}},
+                           "held\n"},
+        t_quoted_name_case{"DoubleQuotes",
+                           "say \"hi\".txt",
+                           false,
+                           {{"cat sa\t", "cat sa\b\b'say \"hi\".txt' "}},
+                           "held\n"},
+        t_quoted_name_case{
+            "Dollar", "$HOME.txt", false, {{"cat \t", "cat '$HOME.txt' "}}, "held\n"},
+        t_quoted_name_case{
+            "Operators", "a|b<c>d", false, {{"cat a\t", "cat a\b'a|b<c>d' "}}, "held\n"},
+        t_quoted_name_case{"BothQuotes",
+                           "both'\"mixed",
+                           false,
+                           {{"cat bo\t", "cat bo\b\b\"both'\"'\"mixed' "}},
+                           "held\n"},
+        // The quote typed before the name gives way to the quotes the name needs.
+        t_quoted_name_case{"AfterAnOpenedQuote",
+                           "it's here.txt",
+                           false,
+                           {{"cat 'it\t", "cat 'it\b\b\b\"it's here.txt\" "}},
+                           "held\n"},
+        t_quoted_name_case{"BothQuotesAfterAnOpenedQuote",
+                           "both'\"mixed",
+                           false,
+                           {{"cat \"bo\t", "cat \"bo\b\b\b''\"both'\"'\"mixed' "}},
+                           "held\n"},
+        // What stands before a quote opened inside the word stays, and is part of the name.
+        t_quoted_name_case{"AfterAQuoteOpenedInsideTheWord",
+                           "it's here.txt",
+                           false,
+                           {{"cat it\"'s\t", "cat it\"'s here.txt\" "}},
+                           "held\n"},
+        // No "~" stands for a home directory.
+        t_quoted_name_case{
+            "ATildeIsPartOfTheName", "~tilde", false, {{"cat ~t\t", "cat ~tilde "}}, "held\n"},
+        t_quoted_name_case{"IntoADirectoryHoldingAQuote",
+                           "it's dir/inner file",
+                           false,
+                           {{"cat it\t", "cat it\b\b\"it's dir\"/"}, {"\t", "\b\b/inner file\" "}},
+                           "held\n"},
+        t_quoted_name_case{
+            "APathAsTheCommand",
+            "it's dir/say \"ran\"",
+            true,
+            {{"./it\t", "./it\b\b\b\b\"./it's dir\"/"}, {"\t", "\b\b/say \"'\"ran\"' "}},
+            "ran\n"}),
+    [](const testing::TestParamInfo<t_quoted_name_case> &info) { return info.param.name; });
+
+// More choices than the editor lists without asking: a question first. Ctrl-C there ends it
+// like any line: a fresh prompt, and the next key is the first of a new line, not an answer.
+struct t_question_case {
+  std::string name;
+  std::string keys;      // what brings the question
+  std::string question;  // what the terminal shows from the keys on
+  std::string err;       // the bells
+  unsigned short rows = 50;
+  std::string answer = "";   // typed to the question before Ctrl-C
+  std::string asked = "";    // what that shows, the pager's question last
+  std::string redrawn = "";  // shown once the next key comes, with {p} for the prompt
+};
+
+void PrintTo(const t_question_case &c, std::ostream *os) {
+  *os << c.name;
+}
+
+// A PATH of 120 programs, vornprog000 to vornprog119, and a shell directory of 120 files,
+// file000 to file119: beside the built-ins, more than the editor's 100.
+class t_many_choices {
+ public:
+  t_many_choices() {
+    std::filesystem::create_directories(dir_.path() / "bin");
+    std::filesystem::create_directories(dir_.path() / "work");
+    for (int i = 0; i < 120; ++i) {
+      const std::string number = std::to_string(1000 + i).substr(1);
+      const std::filesystem::path program = dir_.path() / "bin" / ("vornprog" + number);
+      std::ofstream(program) << "#!/bin/sh\n";
+      std::filesystem::permissions(program, std::filesystem::perms::owner_all);
+      std::ofstream(dir_.path() / "work" / ("file" + number)).flush();
+    }
+  }
+
+  t_shell_options options(unsigned short rows) const {
+    t_shell_options options;
+    options.environment = environment_with({"PATH=" + (dir_.path() / "bin").string()});
+    options.directory = dir_.path() / "work";
+    options.rows = rows;
+    options.columns = 80;
+    return options;
+  }
+
+ private:
+  t_temp_dir dir_;
+};
+
+class InterruptedQuestion : public testing::TestWithParam<t_question_case> {
+ protected:
+  t_many_choices choices_;
+};
+
+TEST_P(InterruptedQuestion, CtrlCGivesAFreshPromptAndTheNextKeyStartsTheLine) {
+  const t_question_case &c = GetParam();
+  t_shell_session shell(choices_.options(c.rows));
+  shell.type(c.keys);
+  EXPECT_EQ(shell.wait_for(c.question), c.question);
+  if (!c.answer.empty()) {
+    shell.type(c.answer);
+    shell.wait_for(c.asked);
+  }
+  shell.press_ctrl_c();
+  EXPECT_EQ(shell.wait_for_prompt(), "^C\r\n" + shell.prompt());
+  shell.type("y");
+  shell.type(
+      "\x7f"
+      "echo after\n");
+  EXPECT_EQ(shell.wait_for("\n"), with_prompt(c.redrawn, shell.prompt()) + "y\b \becho after\r\n");
+  EXPECT_EQ(shell.wait_for_prompt(), "after\r\n" + shell.prompt());
+  EXPECT_EQ(shell.error_output(), c.err);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Questions, InterruptedQuestion,
+    testing::Values(
+        t_question_case{"TabTabOnAnEmptyLine", "\t\t",
+                        "\r\nDisplay all 127 possibilities? (y or n)", "\a"},
+        t_question_case{"MetaQuestionMark", "\x1b?", "\r\nDisplay all 127 possibilities? (y or n)",
+                        ""},
+        t_question_case{"FileNames", "cat file\t\t",
+                        "cat file\r\nDisplay all 120 possibilities? (y or n)", "\a"},
+        // A list longer than the terminal is shown a page at a time, with a question of its
+        // own after each; the pager clears its line when it ends, and the prompt comes again.
+        t_question_case{"ThePagerAfterTheQuestion", "\t\t",
+                        "\r\nDisplay all 127 possibilities? (y or n)", "\a", 10, "y", "--More--",
+                        "\r\r{p}"}),
+    [](const testing::TestParamInfo<t_question_case> &info) { return info.param.name; });
+
+// "n", and Ctrl-G, the editor's key to give up, decline the list: a fresh prompt, the line as it
+// was, and the matches released, as the end of the session shows under the leak checker.
+class DeclinedQuestion : public testing::TestWithParam<std::string> {
+ protected:
+  t_many_choices choices_;
+};
+
+TEST_P(DeclinedQuestion, GivesAFreshPromptAndKeepsTheLine) {
+  t_shell_session shell(choices_.options(50));
+  shell.type("echo file\t\t");
+  shell.wait_for("Display all 120 possibilities? (y or n)");
+  shell.type(GetParam());
+  EXPECT_EQ(shell.wait_for_prompt(), "\r\n" + shell.prompt());
+  EXPECT_EQ(shell.type_line("000"), "file000\n");
+  shell.press_ctrl_d();
+  EXPECT_EQ(shell.wait_exit(), 0);
+  EXPECT_EQ(shell.error_output(), "\a");
+}
+
+INSTANTIATE_TEST_SUITE_P(Answers, DeclinedQuestion, testing::Values("n", "\x07"),
+                         [](const testing::TestParamInfo<std::string> &info) {
+                           return info.param == "n" ? std::string("N") : std::string("CtrlG");
+                         });
+
 }  // namespace
 }  // namespace vorn_e2e

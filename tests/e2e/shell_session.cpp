@@ -329,8 +329,8 @@ void t_shell_session::start(const t_shell_options &options) {
   t_launch launch(options, binary_.path());
   int err = open_output(stderr_path_);
   winsize size = {};
-  size.ws_row = 50;
-  size.ws_col = 1000;
+  size.ws_row = options.rows;
+  size.ws_col = options.columns;
   pid_ = forkpty(&master_, nullptr, nullptr, &size);
   if (pid_ == 0) launch.exec(-1, -1, err);
   close(err);
@@ -422,17 +422,30 @@ std::string t_shell_session::wait_for_prompt_beside_echo(std::string_view echo) 
 void t_shell_session::wait_for_line_editor() {
   auto deadline = t_clock::now() + kWaitBound;
   while (in_line_mode()) {
-    if (t_clock::now() >= deadline) time_out("the line editor to take the keyboard");
+    if (closed_ || t_clock::now() >= deadline) time_out("the line editor to take the keyboard");
     pump(kTickMs);
   }
 }
 
 void t_shell_session::wait_for_system_call(long number) {
+  wait_for_system_call({number});
+}
+
+void t_shell_session::wait_for_system_call(std::initializer_list<long> numbers) {
   const std::filesystem::path call = "/proc/" + std::to_string(pid_) + "/syscall";
-  const std::string blocked_in = std::to_string(number) + " ";
+  const auto blocked = [&] {
+    const std::string now = read_file(call);
+    return std::any_of(numbers.begin(), numbers.end(), [&](long number) {
+      return now.rfind(std::to_string(number) + " ", 0) == 0;
+    });
+  };
   auto deadline = t_clock::now() + kWaitBound;
-  while (read_file(call).rfind(blocked_in, 0) != 0) {
-    if (t_clock::now() >= deadline) time_out("system call " + blocked_in);
+  while (!blocked()) {
+    if (closed_ || t_clock::now() >= deadline) {
+      std::string listed;
+      for (long number : numbers) listed += std::to_string(number) + " ";
+      time_out("one of the system calls " + listed);
+    }
     pump(kTickMs);
   }
 }
@@ -458,6 +471,18 @@ int t_shell_session::wait_end() {
   return status_;
 }
 
+bool t_shell_session::holds_terminal() {
+  return pump(0);
+}
+
+void t_shell_session::wait_until_keys_read() {
+  auto deadline = t_clock::now() + kWaitBound;
+  while (keys_unread()) {
+    if (closed_ || t_clock::now() >= deadline) time_out("the typed keys to be read");
+    pump(kTickMs);
+  }
+}
+
 std::string t_shell_session::output() {
   pump(0);
   return output_;
@@ -471,6 +496,18 @@ std::string t_shell_session::error_output() const {
 bool t_shell_session::in_line_mode() const {
   termios settings = {};
   return tcgetattr(master_, &settings) == 0 && (settings.c_lflag & ICANON) != 0;
+}
+
+// Asked of the shell's side of the terminal, opened anew each time: held open, it would keep
+// the terminal from closing when the shell ends. Its poll first moves into it what was written
+// on this side.
+bool t_shell_session::keys_unread() const {
+  const int fd = open(ptsname(master_), O_RDWR | O_NOCTTY | O_CLOEXEC);
+  if (fd < 0) return false;
+  pollfd ready{fd, POLLIN, 0};
+  const bool unread = poll(&ready, 1, 0) > 0 && (ready.revents & POLLIN) != 0;
+  close(fd);
+  return unread;
 }
 
 // Reads what the terminal has within timeout_ms; false once the terminal is closed.

@@ -7,6 +7,7 @@
 #include <sys/types.h>
 
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -52,6 +53,9 @@ struct t_shell_options {
   std::vector<std::string> arguments = {};
   // Whether a session waits for the first prompt: a shell in command mode shows none.
   bool prompts = true;
+  // The size of the pseudo-terminal.
+  unsigned short rows = 50;
+  unsigned short columns = 1000;
 };
 
 // The program a shell runs from: the built one, or for another user a copy in a fresh directory
@@ -67,9 +71,9 @@ class t_shell_binary {
   std::filesystem::path path_;
 };
 
-// One shell on a pseudo-terminal (1000 columns, so lines do not scroll). Its standard error goes
-// to a file outside its working directory. The constructor returns once the first prompt is
-// shown, unless the options say it shows none; the destructor kills the shell if it still runs.
+// One shell on a pseudo-terminal (by default 1000 columns, so lines do not scroll). Its standard
+// error goes to a file outside its working directory. The constructor returns once the first prompt
+// is shown, unless the options say it shows none; the destructor kills the shell if it still runs.
 class t_shell_session {
  public:
   explicit t_shell_session(t_shell_options options = {});
@@ -112,11 +116,18 @@ class t_shell_session {
   void wait_for_line_editor();
   // Waits until the shell itself is blocked in the system call numbered number, as /proc shows.
   void wait_for_system_call(long number);
+  // The same for any of the system calls numbered numbers.
+  void wait_for_system_call(std::initializer_list<long> numbers);
   // Waits for the shell to end and gives its exit status; a shell killed by a signal fails the
   // test.
   int wait_exit();
   // Waits for the shell to end and gives the status word waitpid gave.
   int wait_end();
+  // Whether the shell, or a program it started, still holds the terminal.
+  bool holds_terminal();
+  // Waits until every key typed has been read (in line mode: every whole line). The terminal
+  // throws away what is still unread when Ctrl-C is pressed.
+  void wait_until_keys_read();
 
   // Everything the terminal showed so far, raw.
   std::string output();
@@ -127,6 +138,7 @@ class t_shell_session {
   void start(const t_shell_options &options);
   bool pump(int timeout_ms);
   bool in_line_mode() const;
+  bool keys_unread() const;
   [[noreturn]] void time_out(std::string_view waiting_for);
   // Whether the shell still runs, or how it ended; reaps it if it ended.
   std::string process_state();
