@@ -7,7 +7,7 @@
 #include <string_view>
 
 #include "env/env.h"
-#include "utils/output.h"
+#include "output/output.h"
 
 int echo(t_output &out, std::span<const std::string> args);
 int pwd(t_output &out);

@@ -5,7 +5,7 @@
 
 #include "builtins/builtins.h"
 #include "builtins/pwd.h"
-#include "utils/output.h"
+#include "output/output.h"
 
 namespace {
 

@@ -3,7 +3,7 @@
 
 #include "builtins/builtins.h"
 #include "builtins/space.h"
-#include "utils/output.h"
+#include "output/output.h"
 
 namespace {
 

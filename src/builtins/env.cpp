@@ -1,5 +1,5 @@
 #include "builtins/builtins.h"
-#include "utils/output.h"
+#include "output/output.h"
 
 // Only the inherited variables: those that export created are handed to programs but not
 // listed here.

@@ -6,7 +6,7 @@
 #include "builtins/builtins.h"
 #include "builtins/space.h"
 #include "input/source.h"
-#include "utils/output.h"
+#include "output/output.h"
 
 namespace {
 

@@ -4,7 +4,7 @@
 #include <utility>
 
 #include "builtins/builtins.h"
-#include "utils/output.h"
+#include "output/output.h"
 
 namespace {
 

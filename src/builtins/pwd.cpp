@@ -3,7 +3,7 @@
 #include <unistd.h>
 
 #include "builtins/builtins.h"
-#include "utils/output.h"
+#include "output/output.h"
 
 int pwd(t_output &out) {
   std::optional<std::string> directory = get_pwd(out);

@@ -4,7 +4,7 @@
 #include <optional>
 #include <string>
 
-#include "utils/output.h"
+#include "output/output.h"
 
 // The absolute path of the current directory; none after "Error getcwd\n" was written to fd.
 std::optional<std::string> get_pwd(int fd);

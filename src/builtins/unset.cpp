@@ -2,7 +2,7 @@
 #include <string_view>
 
 #include "builtins/builtins.h"
-#include "utils/output.h"
+#include "output/output.h"
 
 namespace {
 

@@ -14,8 +14,8 @@
 #include "input/source.h"
 #include "libkwx/libkw/libkw.h"
 #include "libkwx/printf/kw_printf.h"
+#include "output/output.h"
 #include "redirection/heredoc.h"
-#include "utils/output.h"
 
 namespace {
 

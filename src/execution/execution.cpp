@@ -11,7 +11,7 @@
 #include "execution/spawn.h"
 #include "execution/waiter.h"
 #include "libkwx/printf/kw_printf.h"
-#include "utils/output.h"
+#include "output/output.h"
 
 namespace {
 

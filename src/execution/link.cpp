@@ -10,7 +10,7 @@
 #include <utility>
 
 #include "cmd/cmd.h"
-#include "utils/output.h"
+#include "output/output.h"
 
 namespace {
 

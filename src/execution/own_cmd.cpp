@@ -8,7 +8,7 @@
 #include "builtins/builtins.h"
 #include "cmd/cmd.h"
 #include "data/data.h"
-#include "utils/output.h"
+#include "output/output.h"
 
 namespace {
 

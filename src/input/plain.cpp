@@ -6,7 +6,7 @@
 #include <string_view>
 
 #include "input/sources.h"
-#include "utils/output.h"
+#include "output/output.h"
 
 namespace {
 

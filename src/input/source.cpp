@@ -14,7 +14,7 @@
 #include "input/paste.h"
 #include "input/sources.h"
 #include "libkwx/printf/kw_printf.h"
-#include "utils/output.h"
+#include "output/output.h"
 
 namespace {
 

@@ -15,7 +15,7 @@
 #include "env/env_fill.h"
 #include "input/source.h"
 #include "libkwx/printf/kw_printf.h"
-#include "utils/output.h"
+#include "output/output.h"
 
 namespace {
 

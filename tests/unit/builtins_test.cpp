@@ -12,8 +12,8 @@
 
 #include "builtins/pwd.h"
 #include "env/env.h"
+#include "output/output.h"
 #include "test_files.h"
-#include "utils/output.h"
 
 namespace {
 

@@ -7,8 +7,8 @@
 
 #include "cmd/cmd.h"
 #include "execution/link.h"
+#include "output/output.h"
 #include "test_files.h"
-#include "utils/output.h"
 
 namespace {
 

@@ -1,4 +1,4 @@
-#include "utils/output.h"
+#include "output/output.h"
 
 #include <unistd.h>
 
