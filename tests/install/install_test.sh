@@ -21,26 +21,8 @@ for component in shell manual library; do
   DESTDIR=$root cmake --install "$build" --prefix "$prefix" --component "$component" >/dev/null
 done
 
-expected="bin/vorn
-include/libkwx/extra/extra.h
-include/libkwx/gnl/get_next_line.h
-include/libkwx/libkw/libkw.h
-include/libkwx/libkw/list.h
-include/libkwx/printf/kw_printf.h
-lib/libkwx.a
-lib/libkwx/objects/kw_dprintX.o
-lib/libkwx/objects/kw_dprintarg.o
-lib/libkwx/objects/kw_dprintflag.o
-lib/libkwx/objects/kw_dprintl_base.o
-lib/libkwx/objects/kw_dprintptr.o
-lib/libkwx/objects/kw_dprintul.o
-lib/libkwx/objects/kw_dprintul_base.o
-lib/libkwx/objects/kw_isarg.o
-lib/libkwx/objects/kw_skipflag.o
-lib/libkwx/objects/kw_vdprintf.o
-lib/pkgconfig/libkwx.pc
-share/man/man1/vorn.1
-share/man/man3/libkwx.3"
+# What an install puts in the tree, sorted as the C locale sorts.
+expected=$(cat "$here/installed_files.txt")
 installed=$(cd "$root$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
 [ "$installed" = "$expected" ] || fail "tree differs:
 $installed"

@@ -53,27 +53,7 @@ fi
 
 # Each installed tree: the files of a whole install, the list among them naming all of them,
 # and a program without symbols, debugging sections or the compilers' notes.
-expected="bin/vorn
-include/libkwx/extra/extra.h
-include/libkwx/gnl/get_next_line.h
-include/libkwx/libkw/libkw.h
-include/libkwx/libkw/list.h
-include/libkwx/printf/kw_printf.h
-lib/libkwx.a
-lib/libkwx/objects/kw_dprintX.o
-lib/libkwx/objects/kw_dprintarg.o
-lib/libkwx/objects/kw_dprintflag.o
-lib/libkwx/objects/kw_dprintl_base.o
-lib/libkwx/objects/kw_dprintptr.o
-lib/libkwx/objects/kw_dprintul.o
-lib/libkwx/objects/kw_dprintul_base.o
-lib/libkwx/objects/kw_isarg.o
-lib/libkwx/objects/kw_skipflag.o
-lib/libkwx/objects/kw_vdprintf.o
-lib/pkgconfig/libkwx.pc
-share/man/man1/vorn.1
-share/man/man3/libkwx.3
-share/vorn/install_manifest.txt"
+expected=$(printf '%s\nshare/vorn/install_manifest.txt\n' "$(cat "$(dirname "$0")/installed_files.txt")")
 check_tree() {
   root=$1 prefix=$2
   installed=$(cd "$root$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
