@@ -25,8 +25,8 @@ namespace {
 constexpr char kPasteStart[] = "\\e[200~";
 constexpr std::string_view kPasteEnd = "\x1b[201~";
 
-// Reached by the signal handlers, so made before any of them runs.
-constinit t_pasted_lines pasted;
+// Reached by the signal handlers: made before main, so before any of them is installed.
+t_pasted_lines pasted;
 
 int read_typed_ahead_first(FILE *stream);
 int kw_paste(int count, int key);
