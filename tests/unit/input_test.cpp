@@ -40,7 +40,7 @@ extern "C" int pipe2(int ends[2], int flags) noexcept {
   return static_cast<int>(syscall(SYS_pipe2, ends, flags));
 }
 
-extern "C" ssize_t tee(int in, int out, size_t length, unsigned int flags) noexcept {
+extern "C" ssize_t tee(int in, int out, size_t length, unsigned int flags) {
   if (refusal == t_refusal::tee) {
     errno = EINVAL;
     return -1;
