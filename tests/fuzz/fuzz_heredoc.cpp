@@ -30,7 +30,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t siz
   if (newline == std::string_view::npos) return 0;
   const std::string stop = fuzz::line_of(bytes, newline);
   const std::string input(text.substr(newline + 1));
-  const t_data data = fuzz::data_with_store(7);
+  t_data data = fuzz::data_with_store(7);
 
   const int file = memfd_create("input", 0);
   fuzz::check(write(file, input.data(), input.size()) == static_cast<ssize_t>(input.size()),
