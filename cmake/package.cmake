@@ -1,6 +1,5 @@
 # The Debian package, built by `make package` with CPack: the shell under /usr, its manual page
-# and changelog compressed as Debian wants, the copyright file, lintian's overrides, and
-# maintainer scripts that list the shell in /etc/shells. The library stays out: it serves C
+# and changelog compressed as Debian wants, the copyright file, and maintainer scripts that list the shell in /etc/shells. The library stays out: it serves C
 # programs, not the shell's users.
 find_program(GZIP gzip REQUIRED)
 # Compresses source into build/doc/<name>.gz (-n: no name or time stamp, so builds are equal).
@@ -21,9 +20,6 @@ install(FILES ${PROJECT_BINARY_DIR}/doc/vorn.1.gz DESTINATION ${CMAKE_INSTALL_MA
         COMPONENT debian EXCLUDE_FROM_ALL)
 install(FILES ${CMAKE_CURRENT_LIST_DIR}/deb/copyright ${PROJECT_BINARY_DIR}/doc/changelog.gz
         DESTINATION ${CMAKE_INSTALL_DOCDIR} COMPONENT debian EXCLUDE_FROM_ALL)
-install(FILES ${CMAKE_CURRENT_LIST_DIR}/deb/lintian-overrides
-        DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/lintian/overrides RENAME vorn
-        COMPONENT debian EXCLUDE_FROM_ALL)
 
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME vorn)
@@ -42,7 +38,16 @@ set(CPACK_STRIP_FILES TRUE)
 set(CPACK_DEBIAN_FILE_NAME DEB-DEFAULT)
 set(CPACK_DEBIAN_PACKAGE_SECTION shells)
 set(CPACK_DEBIAN_PACKAGE_PRIORITY optional)
+# The shared libraries the program is linked with are found by dpkg-shlibdeps; the line editor,
+# loaded by name, is not among them: its package is the one that holds it here.
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
+execute_process(
+  COMMAND dpkg-query -S ${CMAKE_LIBRARY_ARCHITECTURE}/${VORN_EDITOR_LIBRARY}
+  OUTPUT_VARIABLE editor_owner ERROR_QUIET)
+string(REGEX MATCH "^[^:]+" editor_package "${editor_owner}")
+if(editor_package)
+  set(CPACK_DEBIAN_PACKAGE_DEPENDS "${editor_package} (>= ${READLINE_VERSION})")
+endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/deb/postinst
                                        ${CMAKE_CURRENT_LIST_DIR}/deb/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)

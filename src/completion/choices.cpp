@@ -2,11 +2,9 @@
 
 #include <csignal>
 #include <cstdio>
-// clang-format off: Readline's header uses FILE without including <cstdio>.
-#include <readline/readline.h>
-// clang-format on
 
 #include "data/signals.h"
+#include "input/editor_library.h"
 
 namespace {
 
@@ -43,29 +41,32 @@ t_answer kw_ask_to_show(int count, const t_answer_keys &keys);
 }  // namespace
 
 void kw_show_choices(char **matches, int count, int longest) {
+  const t_editor_library &editor = kw_editor_library();
   const t_answer_keys keys;
-  if (rl_completion_query_items > 0 && count >= rl_completion_query_items) {
+  const int query_items = *editor.rl_completion_query_items;
+  if (query_items > 0 && count >= query_items) {
     const t_answer answer = kw_ask_to_show(count, keys);
     if (answer == t_answer::interrupted) return;
     if (answer == t_answer::no) {
-      rl_crlf();
-      rl_forced_update_display();
+      editor.rl_crlf();
+      editor.rl_forced_update_display();
       return;
     }
   }
-  rl_display_match_list(matches, count, longest);
-  rl_forced_update_display();
+  editor.rl_display_match_list(matches, count, longest);
+  editor.rl_forced_update_display();
 }
 
 namespace {
 
-t_answer_keys::t_answer_keys() : interrupts_(kw_prompt_interrupts()), reader_(rl_getc_function) {
+t_answer_keys::t_answer_keys()
+    : interrupts_(kw_prompt_interrupts()), reader_(*kw_editor_library().rl_getc_function) {
   answer_keys = this;
-  rl_getc_function = kw_answer_key;
+  *kw_editor_library().rl_getc_function = kw_answer_key;
 }
 
 t_answer_keys::~t_answer_keys() {
-  rl_getc_function = reader_;
+  *kw_editor_library().rl_getc_function = reader_;
   answer_keys = nullptr;
 }
 
@@ -74,8 +75,9 @@ t_answer_keys::~t_answer_keys() {
 // seen to it. The end of input needs no keeping: a read gives it again.
 int t_answer_keys::read(FILE *stream) const {
   const int key = reader_(stream);
-  if (interrupted() || rl_pending_signal() == SIGINT) {
-    if (key >= 0) rl_stuff_char(key);
+  const t_editor_library &editor = kw_editor_library();
+  if (interrupted() || editor.rl_pending_signal() == SIGINT) {
+    if (key >= 0) editor.rl_stuff_char(key);
     return 'n';
   }
   return key == kAbortKey || key < 0 ? 'n' : key;
@@ -87,15 +89,16 @@ int kw_answer_key(FILE *stream) {
 
 // The editor's question, with its answers.
 t_answer kw_ask_to_show(int count, const t_answer_keys &keys) {
-  rl_crlf();
-  std::fprintf(rl_outstream, "Display all %d possibilities? (y or n)", count);
-  std::fflush(rl_outstream);
+  const t_editor_library &editor = kw_editor_library();
+  editor.rl_crlf();
+  std::fprintf(*editor.rl_outstream, "Display all %d possibilities? (y or n)", count);
+  std::fflush(*editor.rl_outstream);
   while (true) {
-    const int key = rl_read_key();
+    const int key = editor.rl_read_key();
     if (keys.interrupted()) return t_answer::interrupted;
     if (key == 'y' || key == 'Y' || key == ' ') return t_answer::yes;
     if (key == 'n' || key == 'N' || key == kRubout) return t_answer::no;
-    rl_ding();
+    editor.rl_ding();
   }
 }
 

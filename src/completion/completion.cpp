@@ -13,15 +13,13 @@
 #include <string>
 #include <string_view>
 #include <vector>
-// clang-format off: Readline's header uses FILE without including <cstdio>.
-#include <readline/readline.h>
-// clang-format on
 
 #include "completion/choices.h"
 #include "completion/quoting.h"
 #include "data/data.h"
 #include "env/env.h"
 #include "execution/own_cmd.h"
+#include "input/editor_library.h"
 #include "utils/lookup.h"
 #include "utils/quote.h"
 
@@ -48,10 +46,11 @@ char **kw_match_table(std::vector<std::string> matches);
 }  // namespace
 
 void kw_completion_setup() {
-  rl_attempted_completion_function = kw_complete;
+  const t_editor_library &editor = kw_editor_library();
+  *editor.rl_attempted_completion_function = kw_complete;
   // The editor's own display frees the matches on a Ctrl-C at its question, then shows them if
   // the next key is "y"; with a display of the shell's it keeps them until the display is over.
-  rl_completion_display_matches_hook = kw_show_choices;
+  *editor.rl_completion_display_matches_hook = kw_show_choices;
   kw_quoting_setup();
 }
 
@@ -60,11 +59,12 @@ namespace {
 // The matches for text, the part of the word the editor replaces, from start in the line, or
 // from the quote just before when it found one open there. Nothing may escape into its C code.
 char **kw_complete(const char *text, int start, int) {
-  rl_attempted_completion_over = 1;
+  const t_editor_library &editor = kw_editor_library();
+  *editor.rl_attempted_completion_over = 1;
   try {
     const t_env_store &env = kw_get_data().env;
     const std::size_t from = static_cast<std::size_t>(start);
-    switch (kw_word_kind(rl_line_buffer, from, text)) {
+    switch (kw_word_kind(*editor.rl_line_buffer, from, text)) {
       case t_word::command:
         return kw_match_table(kw_command_matches(text, env));
       case t_word::variable:
@@ -80,7 +80,7 @@ char **kw_complete(const char *text, int start, int) {
 // Inside double quotes the editor hands over the whole quoted text, a "$" included; elsewhere a
 // "$" ends the word before the name, unless it is quoted.
 t_word kw_word_kind(std::string_view line, std::size_t start, std::string_view text) {
-  const char quote = static_cast<char>(rl_completion_quote_character);
+  const char quote = static_cast<char>(*kw_editor_library().rl_completion_quote_character);
   if (quote == '\'') return t_word::file;
   if (quote == '"' && text.find('$') != std::string_view::npos) return t_word::variable;
   if (start > 0 && line[start - 1] == '$') return t_word::variable;
@@ -148,8 +148,9 @@ std::vector<std::string> kw_variable_matches(std::string_view text, const t_env_
 // before the part the editor replaces stays in the line; a leading "~" is kept from the editor,
 // which would take it for a home directory: to the shell it is a name like any other.
 char **kw_file_matches(std::string_view text, std::size_t start) {
-  const std::string_view line = rl_line_buffer;
-  const bool opened = rl_completion_quote_character != 0;
+  const t_editor_library &editor = kw_editor_library();
+  const std::string_view line = *editor.rl_line_buffer;
+  const bool opened = *editor.rl_completion_quote_character != 0;
   const std::size_t replaced = kw_replaced_from(start);
   const std::size_t word_start = kw_word_start(line, replaced);
   std::string name = kw_name_of_word(line.substr(word_start, replaced - word_start));
@@ -160,12 +161,12 @@ char **kw_file_matches(std::string_view text, std::size_t start) {
     skip += 2;
   }
   kw_skip_in_matches(skip);
-  return rl_completion_matches(name.c_str(), rl_filename_completion_function);
+  return editor.rl_completion_matches(name.c_str(), editor.rl_filename_completion_function);
 }
 
 // The editor replaces the text from start, and the quote it found open just before, if any.
 std::size_t kw_replaced_from(std::size_t start) {
-  return rl_completion_quote_character != 0 ? start - 1 : start;
+  return *kw_editor_library().rl_completion_quote_character != 0 ? start - 1 : start;
 }
 
 // The editor's form of a result: what replaces the word (the one match, or the longest start

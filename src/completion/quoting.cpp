@@ -5,10 +5,8 @@
 #include <cstdio>
 #include <cstring>
 #include <new>
-// clang-format off: Readline's header uses FILE without including <cstdio>.
-#include <readline/readline.h>
-// clang-format on
 
+#include "input/editor_library.h"
 #include "utils/quote.h"
 
 namespace {
@@ -59,12 +57,13 @@ std::size_t kw_word_start(std::string_view line, std::size_t end) {
 }
 
 void kw_quoting_setup() {
-  rl_completer_word_break_characters = kWordBreaks.data();
-  rl_completer_quote_characters = "'\"";
-  rl_char_is_quoted_p = kw_is_quoted_for_editor;
-  rl_filename_quoting_function = kw_quote_for_editor;
+  const t_editor_library &editor = kw_editor_library();
+  *editor.rl_completer_word_break_characters = kWordBreaks.data();
+  *editor.rl_completer_quote_characters = "'\"";
+  *editor.rl_char_is_quoted_p = kw_is_quoted_for_editor;
+  *editor.rl_filename_quoting_function = kw_quote_for_editor;
   // The editor quotes only a name holding one of these; the quoting decides itself.
-  rl_filename_quote_characters = kw_every_character();
+  *editor.rl_filename_quote_characters = kw_every_character();
 }
 
 void kw_skip_in_matches(std::size_t skip) {

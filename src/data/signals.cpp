@@ -6,11 +6,9 @@
 #include <unistd.h>
 
 #include <cstdio>
-// clang-format off: Readline's header uses FILE without including <cstdio>.
-#include <readline/readline.h>
-// clang-format on
 
 #include "data/data.h"
+#include "input/editor_library.h"
 #include "input/source.h"
 #include "libkwx/libkw/libkw.h"
 #include "libkwx/printf/kw_printf.h"
@@ -82,10 +80,11 @@ void kw_ctrlc(int num) {
   }
   if (passed_to_plain_reader(num)) return;
   prompt_interrupts = prompt_interrupts + 1;
-  rl_replace_line("", 0);
-  rl_on_new_line();
+  const t_editor_library &editor = kw_editor_library();
+  editor.rl_replace_line("", 0);
+  editor.rl_on_new_line();
   kw_putchar_fd('\n', 1);
-  rl_redisplay();
+  editor.rl_redisplay();
 }
 
 void kw_quit(int num) {
@@ -98,8 +97,9 @@ void kw_quit(int num) {
     return;
   }
   if (passed_to_plain_reader(num)) return;
-  rl_replace_line("", 0);
-  rl_redisplay();
+  const t_editor_library &editor = kw_editor_library();
+  editor.rl_replace_line("", 0);
+  editor.rl_redisplay();
 }
 
 sig_atomic_t kw_prompt_interrupts() {

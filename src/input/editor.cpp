@@ -9,12 +9,9 @@
 #include <new>
 #include <string>
 #include <string_view>
-// clang-format off: Readline's headers use FILE without including <cstdio>.
-#include <readline/history.h>
-#include <readline/readline.h>
-// clang-format on
 
 #include "completion/completion.h"
+#include "input/editor_library.h"
 #include "input/paste.h"
 #include "input/sources.h"
 #include "libkwx/printf/kw_printf.h"
@@ -62,12 +59,13 @@ namespace {
 // A "\r" ends a document line too: lines typed ahead while the editor had the terminal arrive
 // with it.
 t_editor_source::t_editor_source() : t_person_source(t_line_ends::newline_or_return, &pasted) {
+  const t_editor_library &editor = kw_editor_library();
   // Lines typed ahead that a here-document read took in with its own go to the editor first.
-  rl_getc_function = read_typed_ahead_first;
+  *editor.rl_getc_function = read_typed_ahead_first;
   // The editor's own paste would hold every pasted line in one line; here each runs as typed.
-  rl_bind_keyseq_in_map(kPasteStart, kw_paste, emacs_standard_keymap);
-  rl_bind_keyseq_in_map(kPasteStart, kw_paste, vi_insertion_keymap);
-  rl_pre_input_hook = kw_use_pasted_part;
+  editor.rl_bind_keyseq_in_map(kPasteStart, kw_paste, *editor.emacs_standard_keymap);
+  editor.rl_bind_keyseq_in_map(kPasteStart, kw_paste, *editor.vi_insertion_keymap);
+  *editor.rl_pre_input_hook = kw_use_pasted_part;
   kw_completion_setup();
 }
 
@@ -75,11 +73,13 @@ t_editor_source::t_editor_source() : t_person_source(t_line_ends::newline_or_ret
 // that cannot be held at all is forgotten, and the next one read.
 std::optional<t_command_line> t_editor_source::read_after(const std::string &prompt) {
   take_foreground_back();
+  const t_editor_library &editor = kw_editor_library();
   while (true) {
-    const std::unique_ptr<char, decltype(&std::free)> line(readline(prompt.c_str()), &std::free);
+    const std::unique_ptr<char, decltype(&std::free)> line(editor.readline(prompt.c_str()),
+                                                           &std::free);
     if (!line) return std::nullopt;
     // Only the history in memory: no file is read or written.
-    if (*line != '\0') add_history(line.get());
+    if (*line != '\0') editor.add_history(line.get());
     try {
       return t_command_line{line.get()};
     } catch (const std::bad_alloc &) {
@@ -113,7 +113,7 @@ void t_editor_source::take_foreground_back() {
 
 int read_typed_ahead_first(FILE *stream) {
   if (const std::optional<unsigned char> byte = kw_standard_input().take_byte()) return *byte;
-  return rl_getc(stream);
+  return kw_editor_library().rl_getc(stream);
 }
 
 // The key sequence that starts a paste: the paste is read to its end and held, and its first
@@ -136,7 +136,7 @@ bool kw_read_paste(std::string &text) {
   bool kept = true;
   std::size_t matched = 0;
   while (matched < kPasteEnd.size()) {
-    const int key = rl_read_key();
+    const int key = kw_editor_library().rl_read_key();
     if (key < 0) return kept;
     // Only the sequence's first key is an escape, so a key that breaks it can only start it anew.
     matched = key == kPasteEnd[matched] ? matched + 1 : key == kPasteEnd[0] ? 1 : 0;
@@ -157,9 +157,10 @@ bool kw_read_paste(std::string &text) {
 // shows a line as it takes its keys.
 int kw_use_pasted_part() {
   pasted.take([](const t_pasted_part &part) {
-    rl_insert_text(part.text.data());
-    rl_redisplay();
-    if (part.whole) rl_execute_next('\n');
+    const t_editor_library &editor = kw_editor_library();
+    editor.rl_insert_text(part.text.data());
+    editor.rl_redisplay();
+    if (part.whole) editor.rl_execute_next('\n');
   });
   return 0;
 }

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "builtins/pwd.h"
+#include "input/editor_library.h"
 #include "input/invocation.h"
 #include "input/paste.h"
 #include "input/sources.h"
@@ -171,9 +172,13 @@ std::unique_ptr<t_line_source> &source() {
 }
 
 // The line editor only for a terminal: a script's bytes are data, and there is nobody to recall
-// a history.
+// a history. A login shell must let its user in even without it.
 std::unique_ptr<t_line_source> kw_person_source() {
   if (isatty(0) != 1) return kw_plain_source();
+  if (const char *reason = kw_load_editor_library()) {
+    kw_eprintf("vorn: cannot load the line editor: %s\n", reason);
+    return kw_terminal_plain_source();
+  }
   editor_in_use = 1;
   return kw_editor_source();
 }

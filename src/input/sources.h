@@ -11,6 +11,8 @@
 std::unique_ptr<t_line_source> kw_editor_source();
 // Off a terminal: standard input read by the plain reader, each line echoed after its prompt.
 std::unique_ptr<t_line_source> kw_plain_source();
+// At a terminal whose line editor cannot be loaded: the plain reader after each prompt.
+std::unique_ptr<t_line_source> kw_terminal_plain_source();
 // Command mode: the lines of a command string, or of a script file already opened as fd.
 std::unique_ptr<t_line_source> kw_string_source(std::string_view text);
 std::unique_ptr<t_line_source> kw_script_source(int fd);

@@ -39,6 +39,11 @@ field() { dpkg-deb --field "$deb" "$1"; }
 [ -n "$(field Description)" ] || fail "no Description"
 # Computed from the program's shared libraries, whatever they are; the C library always.
 field Depends | grep -q 'libc6 (>= ' || fail "Depends: $(field Depends)"
+# The line editor, loaded by name, is asked for by the package that holds it here.
+editor=$(sed -n 's/^VORN_EDITOR_LIBRARY_FILE:FILEPATH=//p' "$build/CMakeCache.txt")
+owner=$(dpkg-query -S "$(basename "$(realpath "$editor")")" | grep -m 1 ":$arch: " | cut -d : -f 1)
+field Depends | tr ',' '\n' | grep -Eq "^ *$owner \(>= [0-9.]+\)$" ||
+  fail "Depends does not ask for $owner: $(field Depends)"
 dpkg-deb --info "$deb" | grep -Eq '^ +[0-9]+ bytes, +[0-9]+ lines +\* +postinst ' ||
   fail "no executable postinst"
 dpkg-deb --info "$deb" | grep -Eq '^ +[0-9]+ bytes, +[0-9]+ lines +\* +postrm ' ||
@@ -48,7 +53,6 @@ files=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | LC_ALL=C so
 want="./usr/bin/vorn
 ./usr/share/doc/vorn/changelog.gz
 ./usr/share/doc/vorn/copyright
-./usr/share/lintian/overrides/vorn
 ./usr/share/man/man1/vorn.1.gz"
 [ "$files" = "$want" ] || fail "contents differ:
 $files"

@@ -1,0 +1,51 @@
+// A terminal where the line editor's library cannot be used: the shell says why and reads the
+// typed lines plainly, so that a user whose login shell it is still gets in.
+#include <gtest/gtest.h>
+#include <sys/syscall.h>
+
+#include <filesystem>
+#include <string>
+
+#include "shell_session.h"
+
+namespace vorn_e2e {
+namespace {
+
+t_shell_options without_editor() {
+  t_shell_options options;
+  const std::string directory = std::filesystem::path(VORN_NO_EDITOR).parent_path();
+  options.environment = environment_with({"LD_LIBRARY_PATH=" + directory});
+  // The first prompt comes without the editor, which the session would wait for.
+  options.prompts = false;
+  return options;
+}
+
+TEST(NoLineEditor, TheShellSaysWhyAndRunsWhatIsTypedAfterEachPrompt) {
+  t_shell_session shell(without_editor());
+  const std::string prompt = shell.directory().string() + "$ ";
+  EXPECT_EQ(shell.wait_for(prompt), prompt);
+  EXPECT_EQ(shell.error_output(), "vorn: cannot load the line editor: " VORN_NO_EDITOR
+                                  ": undefined symbol: readline\n");
+  shell.type("echo one\n");
+  EXPECT_EQ(shell.wait_for(prompt), "echo one\r\none\r\n" + prompt);
+  shell.type("false\n");
+  EXPECT_EQ(shell.wait_for(prompt), "false\r\n" + prompt);
+
+  // Ctrl-C throws away the half-typed line: a fresh prompt on a line of its own, the status kept.
+  shell.type("echo half");
+  shell.wait_for("echo half");
+  shell.wait_for_system_call({SYS_read, SYS_ppoll});
+  shell.press_ctrl_c();
+  EXPECT_EQ(shell.wait_for_beside_echo("^C", "\r\n" + prompt), "\r\n" + prompt);
+  shell.type("echo $?\n");
+  EXPECT_EQ(shell.wait_for(prompt), "echo $?\r\n1\r\n" + prompt);
+
+  shell.press_ctrl_d();
+  EXPECT_EQ(shell.wait_exit(), 1);
+  EXPECT_EQ(shell.wait_for("exit\r\n"), "exit\r\n");
+  EXPECT_EQ(shell.error_output(), "vorn: cannot load the line editor: " VORN_NO_EDITOR
+                                  ": undefined symbol: readline\n");
+}
+
+}  // namespace
+}  // namespace vorn_e2e
