@@ -3,8 +3,9 @@
 # - The C++ runtime linked in: only what the shell uses is mapped, which keeps its memory at rest
 #   and its start-up low.
 # - Every symbol bound at start and the relocated data then made read-only (-z now, -z relro):
-#   binding the program's 150 imports at once costs about 3% of a start, relro nothing that
-#   shows.
+#   binding the program's 73 imports at once costs about 0.5% of a start, relro nothing that
+#   shows. (Code and read-only data in one segment, -z noseparate-code, would save 1% more: not
+#   worth making the read-only data executable.)
 # - Unused sections dropped: 60 KB less program. (Packing its 1,700 relative relocations, with
 #   -z pack-relative-relocs, made no start faster.)
 target_link_options(vorn PRIVATE -static-libstdc++ -static-libgcc LINKER:-z,now LINKER:-z,relro
