@@ -16,6 +16,7 @@ bool kw_find(void *handle, const char *name, t_address &address) {
 }  // namespace
 
 // Every symbol bound at once: a library that lacks one is refused at start, not met mid-line.
+// A refused library stays loaded, unused: closing it would clear the reason.
 const char *kw_load_editor_library() {
   void *handle = dlopen(VORN_EDITOR_LIBRARY, RTLD_NOW | RTLD_LOCAL);
   if (handle == nullptr) return dlerror();
