@@ -7,10 +7,10 @@
 
 #include <cerrno>
 #include <climits>
-#include <utility>
 
 #include "cmd/cmd.h"
 #include "output/output.h"
+#include "utils/unique_fd.h"
 
 namespace {
 
@@ -19,21 +19,6 @@ bool kw_fits_in_pipe(int write_end, std::size_t size);
 bool kw_write_pieces(int fd, const std::vector<std::string> &pieces, t_failure &failure);
 bool kw_hand_on_in_memory(const std::vector<std::string> &pieces, t_cmd &next, t_failure &failure);
 
-// A descriptor closed unless handed on.
-class t_owned_fd {
- public:
-  explicit t_owned_fd(int fd) : fd_(fd) {}
-  t_owned_fd(const t_owned_fd &) = delete;
-  t_owned_fd &operator=(const t_owned_fd &) = delete;
-  ~t_owned_fd() {
-    if (fd_ != -1) close(fd_);
-  }
-  int get() const { return fd_; }
-  int release() { return std::exchange(fd_, -1); }
-
- private:
-  int fd_;
-};
 
 }  // namespace
 
@@ -84,7 +69,7 @@ bool kw_write_pieces(int fd, const std::vector<std::string> &pieces, t_failure &
 
 // The in-memory file takes the read end's place in next's input pair, read from its start.
 bool kw_hand_on_in_memory(const std::vector<std::string> &pieces, t_cmd &next, t_failure &failure) {
-  t_owned_fd file(memfd_create("pipeline", MFD_CLOEXEC));
+  t_unique_fd file(memfd_create("pipeline", MFD_CLOEXEC));
   if (file.get() == -1) {
     failure = {"memfd_create", errno};
     return false;

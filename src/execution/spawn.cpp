@@ -13,6 +13,7 @@
 #include "env/env.h"
 #include "input/source.h"
 #include "libkwx/printf/kw_printf.h"
+#include "utils/signal_mask.h"
 
 namespace {
 
@@ -55,15 +56,15 @@ std::vector<char *> kw_to_argv(const std::vector<std::string> &words) {
 // Signals are held back around vfork: the child shares the shell's memory until execve, so no
 // handler may run in it, and the handlers of the shell must see child_pid set.
 pid_t kw_start(int in, int out, const char *path, char *const argv[], char *const envp[]) {
-  sigset_t all;
-  sigset_t saved;
-  sigfillset(&all);
-  sigprocmask(SIG_SETMASK, &all, &saved);
-  const pid_t pid = vfork();
-  if (pid == 0) kw_child(in, out, path, argv, envp, &saved);
-  const int error = errno;
-  kw_get_data().child_pid = pid;
-  sigprocmask(SIG_SETMASK, &saved, nullptr);
+  pid_t pid = -1;
+  int error = 0;
+  {
+    const t_held_signals held(t_held_signals::t_all{});
+    pid = vfork();
+    if (pid == 0) kw_child(in, out, path, argv, envp, &held.saved());
+    error = errno;
+    kw_get_data().child_pid = pid;
+  }
   errno = error;
   return pid;
 }

@@ -15,6 +15,7 @@
 #include "input/paste.h"
 #include "input/sources.h"
 #include "libkwx/printf/kw_printf.h"
+#include "utils/signal_mask.h"
 
 namespace {
 
@@ -102,13 +103,8 @@ void t_editor_source::take_foreground_back() {
     return;
   }
   if (foreground == -1 || !held_foreground_) return;
-  sigset_t held;
-  sigset_t saved;
-  sigemptyset(&held);
-  sigaddset(&held, SIGTTOU);
-  sigprocmask(SIG_BLOCK, &held, &saved);
+  const t_held_signals held({SIGTTOU});
   held_foreground_ = tcsetpgrp(0, group_) == 0;
-  sigprocmask(SIG_SETMASK, &saved, nullptr);
 }
 
 int read_typed_ahead_first(FILE *stream) {

@@ -11,6 +11,7 @@
 #include <new>
 
 #include "input/reader.h"
+#include "utils/signal_mask.h"
 
 namespace {
 
@@ -184,17 +185,13 @@ bool still_wanted(const t_line_request &request) {
 // just before the wait still ends it. A wait that fails is as good as a wake-up: the caller
 // reads or looks again.
 bool kw_wait_for_input(const t_line_request &request) {
-  sigset_t held;
-  sigset_t saved;
-  sigemptyset(&held);
-  sigaddset(&held, SIGINT);
-  sigaddset(&held, SIGQUIT);
-  sigprocmask(SIG_BLOCK, &held, &saved);
-  if (still_wanted(request)) {
-    pollfd ready{*request.fd, POLLIN, 0};
-    ppoll(&ready, 1, nullptr, &saved);
+  {
+    const t_held_signals held({SIGINT, SIGQUIT});
+    if (still_wanted(request)) {
+      pollfd ready{*request.fd, POLLIN, 0};
+      ppoll(&ready, 1, nullptr, &held.saved());
+    }
   }
-  sigprocmask(SIG_SETMASK, &saved, nullptr);
   return still_wanted(request);
 }
 
