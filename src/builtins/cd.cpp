@@ -37,21 +37,22 @@ bool is_direct(std::string_view path) {
   return path.starts_with('/') || std::string_view("..").starts_with(path);
 }
 
-// Every other path is taken from the current directory; when that is unknown get_pwd has
-// said so, and trying the word from the root instead would land somewhere unasked for.
+// Every other path is taken from the current directory. When that has no name (removed, or
+// its path too long) get_pwd has said so, and the path is taken from it as it is: the system
+// still resolves it there, while the word tried from the root would land somewhere unasked for.
 int make_move(std::string_view path, t_output &out) {
   std::optional<std::string> full = get_pwd(out);
-  if (!full) {
-    kw_write_all(2, kNoSuchDirectory);
-    return 1;
-  }
+  if (!full) return change_to(std::string(path));
   full->push_back('/');
   full->append(path);
   return change_to(*full);
 }
 
 int change_to(const std::string &path) {
-  if (chdir(path.c_str()) == 0) return 0;
+  if (chdir(path.c_str()) == 0) {
+    kw_directory_changed();
+    return 0;
+  }
   kw_write_all(2, kNoSuchDirectory);
   return 1;
 }

@@ -40,4 +40,7 @@ struct t_cmd {
   std::optional<std::string> executable;
   std::vector<std::string> args;
   bool own_cmd = false;
+  // A redirection failed: the command never runs, but keeps its place in the pipeline, reading
+  // and writing nothing.
+  bool dropped = false;
 };

@@ -34,13 +34,16 @@ struct t_close_dir {
 char **kw_complete(const char *text, int start, int end);
 t_word kw_word_kind(std::string_view line, std::size_t start, std::string_view text);
 bool kw_starts_command(std::string_view line, std::size_t word_start);
+char **kw_command_table(std::string_view prefix, const t_env_store &env);
 std::vector<std::string> kw_command_matches(std::string_view prefix, const t_env_store &env);
 void kw_add_programs(std::string_view dir, std::string_view prefix,
                      std::vector<std::string> &matches);
 bool kw_is_program(const std::string &path);
+char **kw_variable_table(std::string_view text, std::size_t start, const t_env_store &env);
 std::vector<std::string> kw_variable_matches(std::string_view text, const t_env_store &env);
 char **kw_file_matches(std::string_view text, std::size_t start);
 std::size_t kw_replaced_from(std::size_t start);
+void kw_sort_distinct(std::vector<std::string> &matches);
 char **kw_match_table(std::vector<std::string> matches);
 
 }  // namespace
@@ -66,9 +69,9 @@ char **kw_complete(const char *text, int start, int) {
     const std::size_t from = static_cast<std::size_t>(start);
     switch (kw_word_kind(*editor.rl_line_buffer, from, text)) {
       case t_word::command:
-        return kw_match_table(kw_command_matches(text, env));
+        return kw_command_table(text, env);
       case t_word::variable:
-        return kw_match_table(kw_variable_matches(text, env));
+        return kw_variable_table(text, from, env);
       case t_word::file:
         return kw_file_matches(text, from);
     }
@@ -96,6 +99,20 @@ bool kw_starts_command(std::string_view line, std::size_t word_start) {
   const std::size_t last = before.find_last_not_of(' ');
   if (last == std::string_view::npos) return true;
   return before[last] == '|' && kw_is_in_quote(before, last) == 0;
+}
+
+// A program's name is a word as a file name is: one that needs quotes gets them the same way.
+// Only then is it taken for a file name, which the editor would mark with "/" when a directory
+// of that name is where the shell stands.
+char **kw_command_table(std::string_view prefix, const t_env_store &env) {
+  std::vector<std::string> matches = kw_command_matches(prefix, env);
+  if (std::any_of(matches.begin(), matches.end(),
+                  [](const std::string &name) { return kw_quoted_name(name) != name; })) {
+    const t_editor_library &editor = kw_editor_library();
+    *editor.rl_filename_completion_desired = 1;
+    kw_skip_in_matches(0);
+  }
+  return kw_match_table(std::move(matches));
 }
 
 // The built-ins and the programs of the PATH the store holds now.
@@ -129,6 +146,24 @@ bool kw_is_program(const std::string &path) {
   struct stat info;
   return access(path.c_str(), X_OK) == 0 && stat(path.c_str(), &info) == 0 &&
          !S_ISDIR(info.st_mode);
+}
+
+// A name runs to the next "$", "?" or quote, so a reference completed whole is closed with a
+// quote, and what is typed after it is a word of its own. Outside quotes the text starts after
+// the "$": the reference is put in double quotes, which keeps its value one word as it shows.
+char **kw_variable_table(std::string_view text, std::size_t start, const t_env_store &env) {
+  std::vector<std::string> matches = kw_variable_matches(text, env);
+  kw_sort_distinct(matches);
+  const t_editor_library &editor = kw_editor_library();
+  if (matches.size() != 1 || *editor.rl_completion_quote_character != 0)
+    return kw_match_table(std::move(matches));
+  std::vector<std::string> closed = {"$" + matches.front() + "\""};
+  // The editor replaces from start on, one further once the quote is in: the "$" goes too.
+  const int point = *editor.rl_point;
+  *editor.rl_point = static_cast<int>(start) - 1;
+  editor.rl_insert_text("\"");
+  *editor.rl_point = point + 1;
+  return kw_match_table(std::move(closed));
 }
 
 // The names of the store that continue the name after the last "$" of text, each with the text
@@ -169,11 +204,16 @@ std::size_t kw_replaced_from(std::size_t start) {
   return *kw_editor_library().rl_completion_quote_character != 0 ? start - 1 : start;
 }
 
+// The store may hold a name twice, and two PATH entries a program each.
+void kw_sort_distinct(std::vector<std::string> &matches) {
+  std::sort(matches.begin(), matches.end());
+  matches.erase(std::unique(matches.begin(), matches.end()), matches.end());
+}
+
 // The editor's form of a result: what replaces the word (the one match, or the longest start
 // that all matches share), then every match, then null; null when nothing matches.
 char **kw_match_table(std::vector<std::string> matches) {
-  std::sort(matches.begin(), matches.end());
-  matches.erase(std::unique(matches.begin(), matches.end()), matches.end());
+  kw_sort_distinct(matches);
   if (matches.empty()) return nullptr;
   const std::string &first = matches.front();
   const std::string &last = matches.back();

@@ -53,6 +53,8 @@ int kw_cmds_executor(t_data &data) {
           return 0;
       }
     }
+    // A pipeline ends as its last command does: one dropped leaves its redirection's status.
+    if (!data.cmds.empty() && data.cmds.back().dropped) kw_drop_from(data, data.cmds.size(), 1);
   } catch (const std::bad_alloc &) {
     // The line is dropped where it stands and what it started is waited for by the caller.
     kw_close_from(data, 0);

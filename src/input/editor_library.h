@@ -21,7 +21,8 @@
   X(rl_attempted_completion_over) X(rl_completion_display_matches_hook)                         \
   X(rl_filename_quoting_function) X(rl_filename_quote_characters)                               \
   X(rl_completer_word_break_characters) X(rl_completer_quote_characters)                        \
-  X(rl_char_is_quoted_p) X(emacs_standard_keymap) X(vi_insertion_keymap)
+  X(rl_char_is_quoted_p) X(rl_point) X(rl_filename_completion_desired)                          \
+  X(emacs_standard_keymap) X(vi_insertion_keymap)
 
 // Each under its own name: a function as a pointer to call, a variable as a pointer to it.
 struct t_editor_library {

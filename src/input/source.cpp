@@ -24,7 +24,7 @@ std::unique_ptr<t_line_source> &source();
 volatile sig_atomic_t prompts = 1;
 volatile sig_atomic_t editor_in_use = 0;
 
-std::optional<std::string> kw_prompt();
+std::string kw_prompt();
 void kw_show(const t_pasted_part &part);
 std::unique_ptr<t_line_source> kw_person_source();
 int kw_open_script(std::string_view name);
@@ -127,9 +127,7 @@ t_read t_document_input::skip_line(std::string_view kept_part, std::string_view 
 }
 
 std::optional<t_command_line> t_person_source::command_line() {
-  const std::optional<std::string> prompt = kw_prompt();
-  if (!prompt) return std::nullopt;
-  std::optional<t_command_line> line = read_after(*prompt);
+  std::optional<t_command_line> line = read_after(kw_prompt());
   if (!line) kw_write_all(1, "exit\n");
   return line;
 }
@@ -145,13 +143,23 @@ void t_person_source::give_back() {
 
 namespace {
 
-// The current directory followed by "$ "; none after get_pwd failed. Without the memory for it
-// the line is read after a bare "$ ", which needs none: a passing shortage must not end the shell.
-std::optional<std::string> kw_prompt() {
+// The current directory followed by "$ ", its control characters shown in caret notation so
+// that a directory's name cannot drive the terminal. A directory that cannot be had does not end
+// the shell: the last one known stands in. Without the memory for it the line is read after a
+// bare "$ ", which needs none: a passing shortage must not end the shell.
+std::string kw_prompt() {
   try {
-    std::optional<std::string> pwd = get_pwd(2);
-    if (!pwd) return std::nullopt;
-    return *pwd + "$ ";
+    std::string prompt;
+    for (const char c : get_pwd_or_last_known(2)) {
+      const auto byte = static_cast<unsigned char>(c);
+      if (byte < 0x20 || byte == 0x7f) {
+        prompt += '^';
+        prompt += static_cast<char>(byte ^ 0x40);
+      } else {
+        prompt += c;
+      }
+    }
+    return prompt + "$ ";
   } catch (const std::bad_alloc &) {
     kw_eprintf("vorn: malloc failed\n");
     return std::string("$ ");

@@ -37,7 +37,14 @@ int kw_cmd_parser(t_data &data, std::string &cmd_str) {
   t_cmd cmd;
   const int redirected = kw_redirection(data, cmd, cmd_str);
   if (redirected == kLineDropped) return 1;
-  if (redirected != 0) return 0;
+  if (redirected != 0) {
+    // Its neighbours stay apart: joined, the next one would read the shell's own input.
+    cmd.fd_in.kw_closer();
+    cmd.fd_out.kw_closer();
+    cmd.dropped = true;
+    data.cmds.push_back(std::move(cmd));
+    return 0;
+  }
   cmd.args = kw_args_parse(cmd_str);
   if (kw_executable_parse(data, cmd) != 0) return 1;
   data.cmds.push_back(std::move(cmd));

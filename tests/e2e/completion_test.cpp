@@ -34,6 +34,7 @@ void PrintTo(const t_completion_case &c, std::ostream *os) {
 // A private PATH, bin, of made-up programs that say their name when run:
 //   bin/vornalpha bin/vornbeta bin/vornbee    bin/vornplain not executable, bin/vorndir/
 //   other/vorngamma (an other PATH for a later line)
+//   spaced/"vornsp ace" spaced/"vornq'uote" (names that need quotes, for a later line)
 // and the shell's directory, work: file_one, file_two, "my file", sub/, script (runnable).
 class Completion : public testing::TestWithParam<t_completion_case> {
  protected:
@@ -41,6 +42,8 @@ class Completion : public testing::TestWithParam<t_completion_case> {
     for (const char *name : {"bin/vornalpha", "bin/vornbeta", "bin/vornbee", "other/vorngamma"})
       program(name);
     program("work/script");
+    program("spaced/vornsp ace");
+    program("spaced/vornq'uote");
     touch("bin/vornplain");
     std::filesystem::create_directories(dir_.path() / "bin/vorndir");
     std::filesystem::create_directories(dir_.path() / "work/sub");
@@ -55,8 +58,8 @@ class Completion : public testing::TestWithParam<t_completion_case> {
 
   t_shell_options options() const {
     t_shell_options options;
-    options.environment =
-        environment_with({"PATH=" + (dir_.path() / "bin").string(), "VORN_ONE=1", "VORN_TWO=2"});
+    options.environment = environment_with({"PATH=" + (dir_.path() / "bin").string(), "VORN_ONE=1",
+                                            "VORN_TWO=2", "SPACED_VALUE=a  b"});
     options.directory = dir_.path() / "work";
     return options;
   }
@@ -65,7 +68,7 @@ class Completion : public testing::TestWithParam<t_completion_case> {
   void program(const std::string &relative) {
     const std::filesystem::path file = dir_.path() / relative;
     std::filesystem::create_directories(file.parent_path());
-    std::ofstream(file) << "#!/bin/sh\necho ran-" << file.filename().string() << "\n";
+    std::ofstream(file) << "#!/bin/sh\necho \"ran-${0##*/}\"\n";
     std::filesystem::permissions(file, std::filesystem::perms::owner_all);
   }
   void touch(const std::string &relative) { std::ofstream(dir_.path() / relative).flush(); }
@@ -139,22 +142,44 @@ INSTANTIATE_TEST_SUITE_P(
                           {},
                           {{"echo my\t", "echo my\b\b'my file' "}},
                           "my file\n"},
+        // A name runs to the next quote: the reference is closed, and what follows is a word.
+        t_completion_case{"AVariableAfterADollar",
+                          {},
+                          {{"echo $VORN_O\t", "echo $VORN_O\b\b\b\b\b\b\b\"$VORN_ONE\" "}},
+                          "1\n"},
         t_completion_case{
-            "AVariableAfterADollar", {}, {{"echo $VORN_O\t", "echo $VORN_ONE "}}, "1\n"},
+            "AVariableThenAWord",
+            {},
+            {{"echo $VORN_O\t", "echo $VORN_O\b\b\b\b\b\b\b\"$VORN_ONE\" "}, {"x", "x"}},
+            "1 x\n"},
+        t_completion_case{
+            "AVariableWithSpacesStaysOneWord",
+            {},
+            {{"echo a$SPACED_V\t", "echo a$SPACED_V\b\b\b\b\b\b\b\b\b\"$SPACED_VALUE\" "},
+             {"x", "x"}},
+            "aa  b x\n"},
+        t_completion_case{"AProgramNameWithASpaceIsQuoted",
+                          {"export PATH={d}/spaced"},
+                          {{"vornsp\t", "vornsp\b\b\b\b\b\b'vornsp ace' "}},
+                          "ran-vornsp ace\n"},
+        t_completion_case{"AProgramNameWithAQuoteIsQuoted",
+                          {"export PATH={d}/spaced"},
+                          {{"vornq\t", "vornq\b\b\b\b\b\"vornq'uote\" "}},
+                          "ran-vornq'uote\n"},
         t_completion_case{
             "AVariableInDoubleQuotes", {}, {{"echo \"$VORN_T\t", "echo \"$VORN_TWO\" "}}, "2\n"},
         t_completion_case{
             "DoubleTabListsVariables",
             {},
             {{"echo $VORN_\t\t", "echo $VORN_\r\nVORN_ONE  VORN_TWO  \r\n{p}echo $VORN_"},
-             {"T\t", "TWO "}},
+             {"T\t", "T\b\b\b\b\b\b\b\"$VORN_TWO\" "}},
             "2\n",
             "\a"},
         t_completion_case{
             "TheVariablesTheStoreHoldsNow",
             {"export VORN_NEW=3", "unset VORN_ONE"},
             {{"echo $VORN_\t\t", "echo $VORN_\r\nVORN_NEW  VORN_TWO  \r\n{p}echo $VORN_"},
-             {"N\t", "NEW "}},
+             {"N\t", "N\b\b\b\b\b\b\b\"$VORN_NEW\" "}},
             "3\n",
             "\a"}),
     [](const testing::TestParamInfo<t_completion_case> &info) { return info.param.name; });

@@ -18,7 +18,7 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         t_line_case{"\"echo\" 'a  b'", "a  b\n", "", 0},
         t_line_case{"ECHO hi", "", "vorn: ECHO: command not found\n", 127},
-        // A failed redirection drops its command; the next one takes its place and its input.
+        // A failed redirection drops its command; it keeps its place, and the status stays its 1.
         t_line_case{"cat < missing | echo x", "x\n", "vorn: missing: No such file or directory\n",
                     1},
         // A command that cannot be found refuses the whole line: nothing of it runs.

@@ -180,15 +180,16 @@ INSTANTIATE_TEST_SUITE_P(
                                            "Quit (core dumped)\r\n"}),
     [](const testing::TestParamInfo<t_surviving_child_case> &info) { return info.param.name; });
 
-TEST(LostDirectorySession, EndsWithoutExitAndKeepsTheLastStatus) {
+TEST(LostDirectorySession, GoesOnAndKeepsTheLastStatus) {
   t_temp_dir place;
   std::filesystem::create_directory(place.path() / "gone");
   t_shell_session shell({.directory = place.path() / "gone"});
   std::filesystem::remove(place.path() / "gone");
-  shell.type("false\n");
-  EXPECT_EQ(shell.wait_exit(), 1);
+  EXPECT_EQ(shell.type_line("false"), "");
   EXPECT_EQ(shell.error_output(), "Error getcwd\n");
-  EXPECT_EQ(shell.output().find("exit"), std::string::npos) << shell.output();
+  shell.press_ctrl_d();
+  EXPECT_EQ(shell.wait_exit(), 1);
+  EXPECT_EQ(shell.wait_for("exit\r\n"), "exit\r\n");
 }
 
 // The history holds "echo one" and "   ", not the empty line typed last: one Up arrow gives

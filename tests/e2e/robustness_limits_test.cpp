@@ -195,8 +195,8 @@ INSTANTIATE_TEST_SUITE_P(
         t_line_case{"echo a > /dev/full", "", "vorn: /dev/full: Permission denied\n", 1},
         t_line_case{"echo a >> /dev/full", "", "vorn: /dev/full: Permission denied\n", 1},
         t_line_case{"/bin/echo a > /dev/full", "", "vorn: /dev/full: Permission denied\n", 1},
-        // Only the refused command is dropped: echo is then the last one.
-        t_line_case{"echo a | cat > /dev/full", "a\n", "vorn: /dev/full: Permission denied\n", 1}));
+        // The refused command keeps its place: what echo hands on goes nowhere.
+        t_line_case{"echo a | cat > /dev/full", "", "vorn: /dev/full: Permission denied\n", 1}));
 
 // A small file system of its own, filled up: files can still be created on it, not written.
 class t_full_filesystem {

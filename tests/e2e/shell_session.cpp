@@ -101,6 +101,7 @@ class t_launch {
   t_launch(const t_shell_options &options, const std::filesystem::path &binary)
       : binary_(binary.string()),
         directory_(options.directory.string()),
+        directory_steps_(options.directory.begin(), options.directory.end()),
         environment_(options.environment),
         limits_(options.limits),
         user_(options.user),
@@ -122,7 +123,7 @@ class t_launch {
 
   // In the child: descriptors of -1 stay as they are. The shell starts with 0, 1 and 2 only.
   [[noreturn]] void exec(int in, int out, int err) {
-    if (chdir(directory_.c_str()) != 0) fail("chdir", 126);
+    if (!enter_directory()) fail("chdir", 126);
     if (!place(in, 0) || !place(out, 1) || !place(err, 2)) fail("dup2", 126);
     // Marked, not closed: the report pipe must stay open up to execve.
     if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) fail("close_range", 126);
@@ -174,6 +175,15 @@ class t_launch {
 
   static bool place(int from, int to) { return from < 0 || dup2(from, to) == to; }
 
+  // A path longer than the system takes whole is entered one name at a time.
+  bool enter_directory() {
+    if (chdir(directory_.c_str()) == 0) return true;
+    if (errno != ENAMETOOLONG) return false;
+    for (const std::filesystem::path &step : directory_steps_)
+      if (chdir(step.c_str()) != 0) return false;
+    return true;
+  }
+
   void limit_and_become_user() {
     for (const t_resource_limit &limit : limits_) {
       const rlimit both = {limit.value, limit.value};
@@ -187,6 +197,7 @@ class t_launch {
 
   std::string binary_;
   std::string directory_;
+  std::vector<std::filesystem::path> directory_steps_;
   std::vector<std::string> environment_;
   std::vector<t_resource_limit> limits_;
   std::optional<uid_t> user_;
@@ -304,7 +315,10 @@ t_shell_session::t_shell_session(t_shell_options options) : binary_(options) {
   if (options.directory.empty()) {
     directory_ = own_directory(own_directory_, options);
   } else {
-    directory_ = std::filesystem::canonical(options.directory);
+    // A path too long for the system to resolve whole is taken as written.
+    std::error_code too_long;
+    directory_ = std::filesystem::canonical(options.directory, too_long);
+    if (too_long) directory_ = options.directory;
   }
   stderr_path_ = error_dir_.path() / "stderr";
   follow_directory(directory_);

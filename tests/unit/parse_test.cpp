@@ -25,6 +25,7 @@ struct t_record {
   int in_spare;
   int out;
   int out_spare;
+  bool dropped = false;
 };
 
 struct t_parse_case {
@@ -88,6 +89,7 @@ TEST_P(Parser, BuildsOneRecordPerPiece) {
     EXPECT_EQ(kind_of(got.fd_in.spare()), want.in_spare);
     EXPECT_EQ(kind_of(got.fd_out.used()), want.out);
     EXPECT_EQ(kind_of(got.fd_out.spare()), want.out_spare);
+    EXPECT_EQ(got.dropped, want.dropped);
   }
 }
 
@@ -126,11 +128,17 @@ INSTANTIATE_TEST_SUITE_P(
             "echo a > '@/>' b", 0, 0, {{{"echo", "a", "b"}, true, "echo", 0, -1, kOpened, 1}}},
         // A command of redirections only has its descriptors closed at once.
         t_parse_case{"> @/out", 0, 0, {{{}, false, std::nullopt, 0, -1, 1, -1}}},
-        // A failed redirection drops its command; the next becomes the first.
-        t_parse_case{
-            "tool < @/missing | echo x", 0, 1, {{{"echo", "x"}, true, "echo", 0, -1, 1, -1}}},
-        t_parse_case{
-            "echo x | tool < @/missing", 0, 1, {{{"echo", "x"}, true, "echo", 0, -1, 1, -1}}},
+        // A failed redirection drops its command, which keeps its place with nothing to run.
+        t_parse_case{"tool < @/missing | echo x",
+                     0,
+                     1,
+                     {{{}, false, std::nullopt, 0, -1, -1, -1, true},
+                      {{"echo", "x"}, true, "echo", -1, -1, 1, -1}}},
+        t_parse_case{"echo x | tool < @/missing",
+                     0,
+                     1,
+                     {{{"echo", "x"}, true, "echo", 0, -1, -1, -1},
+                      {{}, false, std::nullopt, -1, -1, 1, -1, true}}},
         // A command that cannot be found refuses the line; the caller clears what was built.
         t_parse_case{
             "echo x | nosuch | echo y", 1, 127, {{{"echo", "x"}, true, "echo", -1, -1, -1, -1}}}));
