@@ -21,12 +21,13 @@ class t_command_source final : public t_line_source {
   }
 
   std::optional<t_command_line> command_line() override;
-  t_document_input documents() override {
-    return {reader_, t_line_ends::newline, &descriptor_, false};
-  }
+  t_document_input documents() override { return {reader_, &descriptor_, false}; }
   bool nothing_follows() const override { return reader_.text_ended(); }
-  // The shell never reads its standard input here: there is nothing to give back.
-  void give_back() override {}
+  // The shell never reads its standard input here, unless the script is the same pipe or
+  // socket (a script named /dev/stdin): then the programs read from just after its line.
+  void give_back() override {
+    if (reader_.reads_stream()) reader_.give_back();
+  }
 
  private:
   // A text is read from no descriptor; any value but -1, which means taken away, says so.
@@ -49,7 +50,7 @@ std::unique_ptr<t_line_source> kw_script_source(int fd) {
 namespace {
 
 std::optional<t_command_line> t_command_source::command_line() {
-  const t_line_request request{t_line_ends::newline_or_return, &descriptor_, nullptr};
+  const t_line_request request{&descriptor_, nullptr};
   while (true) {
     t_command_line line;
     const t_read got = kw_read_command_line(reader_, request, line);

@@ -57,9 +57,7 @@ void kw_input_drop_pasted() {
 
 namespace {
 
-// A "\r" ends a document line too: lines typed ahead while the editor had the terminal arrive
-// with it.
-t_editor_source::t_editor_source() : t_person_source(t_line_ends::newline_or_return, &pasted) {
+t_editor_source::t_editor_source() : t_person_source(&pasted) {
   const t_editor_library &editor = kw_editor_library();
   // Lines typed ahead that a here-document read took in with its own go to the editor first.
   *editor.rl_getc_function = read_typed_ahead_first;

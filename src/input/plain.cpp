@@ -33,7 +33,7 @@ void kw_echo(std::string_view prompt, std::string_view line);
 class t_plain_source final : public t_person_source {
  public:
   explicit t_plain_source(bool at_terminal)
-      : t_person_source(t_line_ends::newline, nullptr), at_terminal_(at_terminal) {}
+      : t_person_source(nullptr), at_terminal_(at_terminal) {}
 
  private:
   std::optional<t_command_line> read_after(const std::string &prompt) override;
@@ -63,7 +63,7 @@ namespace {
 // input, only the prompt.
 std::optional<t_command_line> t_plain_source::read_after(const std::string &prompt) {
   const t_command_reading reading;
-  const t_line_request request{t_line_ends::newline_or_return, &standard_descriptor, &dropped_by};
+  const t_line_request request{&standard_descriptor, &dropped_by};
   if (at_terminal_) kw_write_all(1, prompt);
   t_command_line line;
   t_read got;

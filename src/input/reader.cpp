@@ -1,5 +1,7 @@
 #include "input/reader.h"
 
+#include <unistd.h>
+
 #include <algorithm>
 #include <new>
 
@@ -51,11 +53,23 @@ t_read t_input_reader::skip_line(std::string_view kept_part, std::string_view te
 void t_input_reader::give_back() {
   // What a terminal, a packet or a device gave cannot go back: it stays here for the next line.
   // A text is no input anybody else reads.
-  if (kind_ != t_kind::seekable && kind_ != t_kind::pipe && kind_ != t_kind::socket) return;
+  if (kind_ != t_kind::seekable && !reads_stream()) return;
+  if (after_return_ && used_ == end_) look_past_return();
   consume_used();
   // Whatever reads the descriptor next may move on from here: the next line starts with a
   // small block, so a script that starts many programs reads little twice.
   block_size_ = kFirstBlock;
+}
+
+// A "\r" ended the block the last line came from: the byte after it is looked at now, without
+// waiting for it, for a "\n" there still belongs to the line.
+void t_input_reader::look_past_return() {
+  consume_used();
+  const ssize_t got =
+      kind_ == t_kind::seekable ? read(fd_, block_.get(), 1) : load_without_waiting(fd_);
+  if (got <= 0) return;
+  end_ = static_cast<std::size_t>(got);
+  pass_newline_after_return();
 }
 
 std::optional<unsigned char> t_input_reader::take_byte() {
@@ -68,19 +82,30 @@ std::optional<unsigned char> t_input_reader::take_byte() {
 template <typename Take>
 t_read t_input_reader::scan_line(const t_line_request &request, Take take) {
   while (true) {
+    pass_newline_after_return();
     const char *const begin = bytes_ + used_;
     const char *const end = bytes_ + end_;
     const char *const line_end =
-        request.ends == t_line_ends::newline
-            ? std::find(begin, end, '\n')
-            : std::find_if(begin, end, [](char c) { return c == '\n' || c == '\r'; });
+        std::find_if(begin, end, [](char c) { return c == '\n' || c == '\r'; });
     take(std::string_view(begin, static_cast<std::size_t>(line_end - begin)));
     if (line_end != end) {
       used_ = static_cast<std::size_t>(line_end - bytes_) + 1;
+      if (*line_end == '\r') {
+        after_return_ = true;
+        pass_newline_after_return();
+      }
       return t_read::line;
     }
     used_ = end_;
     const t_read filled = fill(request);
     if (filled != t_read::line) return filled;
   }
+}
+
+// The "\n" of a "\r\n" pair is taken with the "\r" as soon as the block shows it, so that a
+// program started after the line reads from the next one.
+void t_input_reader::pass_newline_after_return() {
+  if (!after_return_ || used_ == end_) return;
+  after_return_ = false;
+  if (bytes_[used_] == '\n') ++used_;
 }

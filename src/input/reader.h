@@ -13,20 +13,20 @@
 #include <string>
 #include <string_view>
 
-// Where a line ends: a "\r" ends one too where the line editor would take it for Enter.
-enum class t_line_ends { newline, newline_or_return };
-
 // How a read ended.
 enum class t_read { line, end, interrupted };
 
 struct t_line_request {
-  t_line_ends ends = t_line_ends::newline;
   // The descriptor read, fetched anew for every call: -1 once Ctrl-C has taken it away.
   const volatile sig_atomic_t *fd = nullptr;
   // Set by a signal handler to drop the line being read; none for a here-document.
   const volatile sig_atomic_t *dropped = nullptr;
 };
 
+// A line ends at "\n", at "\r" or at the pair "\r\n", which is one line end: scripts written
+// elsewhere end their lines with the pair, and a terminal's Enter gives "\r" where the line
+// editor had it.
+//
 // Reads lines from one descriptor in blocks, and puts the descriptor back just after the last
 // line handed out when asked to: a seekable input by seeking back, a pipe by reading exactly
 // what was used of a copy taken with tee(2), a stream socket likewise with a peek. A terminal
@@ -53,6 +53,9 @@ class t_input_reader {
                    const t_line_request &request);
   // Puts the descriptor just after the last line handed out.
   void give_back();
+  // Whether the descriptor is a pipe or a stream socket: a script read from one shares it with
+  // the programs that read the same input.
+  bool reads_stream() const { return kind_ == t_kind::pipe || kind_ == t_kind::socket; }
   // Whether this reads a text, and has handed out all of it.
   bool text_ended() const { return kind_ == t_kind::text && used_ == end_; }
   // The next byte read but not handed out (bytes typed ahead at a terminal), if any.
@@ -72,6 +75,8 @@ class t_input_reader {
   ssize_t take_packet(int fd);
   void make_room_for_packet(std::size_t size, int fd);
   ssize_t read_bytewise();
+  void pass_newline_after_return();
+  void look_past_return();
   void forget_copy();
   void consume_used();
   t_kind kind_of_descriptor() const;
@@ -91,4 +96,7 @@ class t_input_reader {
   const char *bytes_;
   std::size_t used_ = 0;  // bytes of the block handed out
   std::size_t end_ = 0;   // bytes in the block
+  // The last line handed out ended at a "\r" that ended the block: a "\n" that comes first
+  // next belongs to that line end.
+  bool after_return_ = false;
 };

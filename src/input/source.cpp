@@ -16,6 +16,7 @@
 #include "input/sources.h"
 #include "libkwx/printf/kw_printf.h"
 #include "output/output.h"
+#include "utils/unique_fd.h"
 
 namespace {
 
@@ -28,6 +29,8 @@ std::string kw_prompt();
 void kw_show(const t_pasted_part &part);
 std::unique_ptr<t_line_source> kw_person_source();
 int kw_open_script(std::string_view name);
+bool kw_is_program(int fd);
+void kw_make_blocking(int fd);
 
 }  // namespace
 
@@ -43,6 +46,7 @@ int kw_input_setup(const t_invocation &invocation) {
       break;
     }
     default:
+      kw_make_blocking(0);
       // Made at start-up, where a failed allocation ends the shell.
       kw_standard_input();
       source() = kw_person_source();
@@ -134,7 +138,7 @@ std::optional<t_command_line> t_person_source::command_line() {
 
 t_document_input t_person_source::documents() {
   static const volatile sig_atomic_t standard_descriptor = 0;
-  return {kw_standard_input(), document_ends_, &standard_descriptor, true, pasted_};
+  return {kw_standard_input(), &standard_descriptor, true, pasted_};
 }
 
 void t_person_source::give_back() {
@@ -194,17 +198,38 @@ std::unique_ptr<t_line_source> kw_person_source() {
 // The script's descriptor, or the status to end with (negated) after saying why it has none.
 int kw_open_script(std::string_view name) {
   const std::string path(name);
-  const int fd = open(path.c_str(), O_RDONLY | O_CLOEXEC);
+  t_unique_fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
   struct stat status;
-  if (fd != -1 && (fstat(fd, &status) != 0 || !S_ISDIR(status.st_mode))) return fd;
-  // A directory opens, but its lines cannot be read.
-  if (fd != -1) {
-    close(fd);
+  if (fd && fstat(fd.get(), &status) == 0 && S_ISDIR(status.st_mode)) {
+    // A directory opens, but its lines cannot be read.
+    fd.reset();
     errno = EISDIR;
   }
+  if (fd && kw_is_program(fd.get())) {
+    kw_eprintf("vorn: %s: cannot execute binary file\n", path.c_str());
+    return -126;
+  }
+  if (fd) return fd.release();
   const int missing = errno == ENOENT;
   kw_eprintf("vorn: %s: %s\n", path.c_str(), std::strerror(errno));
   return missing ? -127 : -126;
+}
+
+// A program, not a script: a 0 byte in the first line, or in the first block where no line
+// ends. Only a file that can be read without taking its bytes is looked into.
+bool kw_is_program(int fd) {
+  char block[4096];
+  const ssize_t got = pread(fd, block, sizeof block, 0);
+  if (got <= 0) return false;
+  const std::string_view start(block, static_cast<std::size_t>(got));
+  const std::string_view first_line = start.substr(0, start.find_first_of("\n\r"));
+  return first_line.find('\0') != std::string_view::npos;
+}
+
+// A standard input left non-blocking by the parent would make its programs fail their reads.
+void kw_make_blocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags != -1 && (flags & O_NONBLOCK) != 0) fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
 }
 
 }  // namespace

@@ -23,7 +23,6 @@ struct t_command_line {
 // How the bodies of here-documents are read from a source.
 struct t_document_input {
   t_input_reader &reader;
-  t_line_ends ends;
   // The descriptor read, unless a duplicate of it is read instead.
   const volatile sig_atomic_t *descriptor;
   // Typed by a person: each line after a "> ", read through a duplicate of standard input that

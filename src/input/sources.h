@@ -22,8 +22,7 @@ std::unique_ptr<t_line_source> kw_script_source(int fd);
 class t_person_source : public t_line_source {
  public:
   // pasted: the lines pasted ahead, which documents take first; none where nothing is pasted.
-  t_person_source(t_line_ends document_ends, t_pasted_lines *pasted)
-      : document_ends_(document_ends), pasted_(pasted) {}
+  explicit t_person_source(t_pasted_lines *pasted) : pasted_(pasted) {}
   std::optional<t_command_line> command_line() final;
   t_document_input documents() final;
   void give_back() final;
@@ -33,6 +32,5 @@ class t_person_source : public t_line_source {
   virtual std::optional<t_command_line> read_after(const std::string &prompt) = 0;
 
  private:
-  t_line_ends document_ends_;
   t_pasted_lines *pasted_;
 };

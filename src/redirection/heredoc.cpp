@@ -52,7 +52,7 @@ class t_heredoc_reading {
   bool interrupted() const { return duplicated_ != -1 && *kw_get_heredoc() == -1; }
   const t_document_input &input() const { return input_; }
   t_line_request request() const {
-    return {input_.ends, duplicated_ != -1 ? kw_get_heredoc() : input_.descriptor, nullptr};
+    return {duplicated_ != -1 ? kw_get_heredoc() : input_.descriptor, nullptr};
   }
   // One write a line: a long document is shown as many prompts.
   void prompt_line() const {

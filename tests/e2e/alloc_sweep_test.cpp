@@ -138,10 +138,6 @@ std::string file_or_empty(const fs::path &path) {
   return file_text(path).value_or("");
 }
 
-void write_file(const fs::path &path, const std::string &bytes) {
-  std::ofstream(path, std::ios::binary) << bytes;
-}
-
 std::size_t count_of(const std::string &text, const std::string &part) {
   std::size_t count = 0;
   for (std::size_t at = text.find(part); at != std::string::npos; at = text.find(part, at + 1))

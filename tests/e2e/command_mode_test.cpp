@@ -34,11 +34,6 @@ inline void PrintTo(const t_run_case &c, std::ostream *os) {
   *os << c.name;
 }
 
-void write_file(const std::filesystem::path &path, const std::string &text) {
-  std::filesystem::create_directories(path.parent_path());
-  std::ofstream(path, std::ios::binary) << text;
-}
-
 t_script_result run(const t_run_case &c, std::string_view input = "",
                     t_input_kind kind = t_input_kind::file) {
   t_temp_dir directory;

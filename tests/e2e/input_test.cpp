@@ -187,12 +187,10 @@ INSTANTIATE_TEST_SUITE_P(
         t_echo_case{"LastLineWithoutNewline",
                     "echo a\necho end",
                     {{"echo a", "a\n"}, {"echo end", "end\n"}}},
-        // A carriage return ends a line, and the newline after it ends an empty one.
+        // The pair is one line end; a carriage return alone ends a line too.
         t_echo_case{"CarriageReturnLineFeed",
-                    "echo a\r\necho b\r\n",
-                    {{"echo a", "a\n"}, {"", ""}, {"echo b", "b\n"}, {"", ""}},
-                    "",
-                    2},
+                    "echo a\r\necho b\recho c\r\n",
+                    {{"echo a", "a\n"}, {"echo b", "b\n"}, {"echo c", "c\n"}}},
         // Once a completion key, a tab is text that reaches the program.
         t_echo_case{"TabIsText", "printf 'a\tb\\n'\n", {{"printf 'a\tb\\n'", "a\tb\n"}}},
         t_echo_case{"ZeroBytesAreLeftOut", std::string("echo a\0b\n", 9), {{"echo ab", "ab\n"}}}),

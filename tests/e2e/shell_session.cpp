@@ -63,12 +63,6 @@ std::string read_file(const std::filesystem::path &path) {
   return bytes.str();
 }
 
-void write_file(const std::filesystem::path &path, std::string_view bytes) {
-  std::ofstream out(path, std::ios::binary);
-  out.write(bytes.data(), static_cast<std::streamsize>(bytes.size()));
-  if (!out) throw std::runtime_error("cannot write " + path.string());
-}
-
 int open_output(const std::filesystem::path &path) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) throw std::system_error(errno, std::generic_category(), path.string());
@@ -573,6 +567,7 @@ t_script_shell::t_script_shell(t_input_kind kind, t_shell_options options,
                   ? pipe2(in_fds, O_CLOEXEC)
                   : socketpair(AF_UNIX, socket_type(kind) | SOCK_CLOEXEC, 0, in_fds)) == 0) {
     fcntl(in_fds[1], F_SETFL, O_NONBLOCK);
+    if (options.nonblocking_input) fcntl(in_fds[0], F_SETFL, O_NONBLOCK);
   }
   if (in_fds[0] < 0) throw std::system_error(errno, std::generic_category(), "standard input");
   input_ = in_fds[1];

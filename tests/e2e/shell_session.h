@@ -13,7 +13,12 @@
 #include <string_view>
 #include <vector>
 
+#include "helpers/files.h"
+
 namespace vorn_e2e {
+
+using vorn_test::read_all;
+using vorn_test::write_file;
 
 // PATH=/usr/bin:/bin and TERM=dumb.
 std::vector<std::string> default_environment();
@@ -53,6 +58,8 @@ struct t_shell_options {
   std::vector<std::string> arguments = {};
   // Whether a session waits for the first prompt: a shell in command mode shows none.
   bool prompts = true;
+  // Whether standard input, a pipe or a socket, starts non-blocking, as some parents leave it.
+  bool nonblocking_input = false;
   // The size of the pseudo-terminal.
   unsigned short rows = 50;
   unsigned short columns = 1000;
