@@ -23,6 +23,7 @@ std::unique_ptr<t_line_source> &source();
 // Set once at start-up; read by the signal handlers.
 volatile sig_atomic_t prompts = 1;
 volatile sig_atomic_t editor_in_use = 0;
+bool at_terminal = false;
 
 std::optional<std::string> kw_prompt();
 void kw_show(const t_pasted_part &part);
@@ -68,6 +69,10 @@ bool kw_input_prompts() {
 
 bool kw_input_uses_editor() {
   return editor_in_use != 0;
+}
+
+bool kw_input_at_terminal() {
+  return at_terminal;
 }
 
 t_input_reader &kw_standard_input() {
@@ -175,6 +180,7 @@ std::unique_ptr<t_line_source> &source() {
 // a history. A login shell must let its user in even without it.
 std::unique_ptr<t_line_source> kw_person_source() {
   if (isatty(0) != 1) return kw_plain_source();
+  at_terminal = true;
   if (const char *reason = kw_load_editor_library()) {
     kw_eprintf("vorn: cannot load the line editor: %s\n", reason);
     return kw_terminal_plain_source();

@@ -62,6 +62,8 @@ t_line_source &kw_input();
 bool kw_input_prompts();
 // Whether the line editor reads the command lines; safe in a signal handler.
 bool kw_input_uses_editor();
+// Whether the lines come from a terminal, read by the editor or the plain reader.
+bool kw_input_at_terminal();
 // The signal handlers' prompt branch off a terminal: Ctrl-C or Ctrl-\ drops the part of the line
 // read so far. Safe in a signal handler; does nothing unless a command line is being read.
 void kw_input_interrupt(int num);

@@ -98,7 +98,7 @@ class t_document_file {
 
 bool kw_read_body(const t_data &data, const std::string &stop, const t_heredoc_reading &reading,
                   t_document_file &file);
-bool kw_throw_away_body(const std::string &stop, std::optional<std::string_view> partial,
+bool kw_throw_away_body(std::string_view stop, std::optional<std::string_view> partial,
                         const t_heredoc_reading &reading);
 int kw_document_lost(t_data &data, const char *call, int error);
 
@@ -121,7 +121,7 @@ int kw_heredoc(t_data &data, const std::string &stop) {
   return file.store(data);
 }
 
-bool kw_heredoc_thrown_away(const std::string &stop) {
+bool kw_heredoc_thrown_away(std::string_view stop) {
   const t_heredoc_reading reading;
   return !reading.interrupted() && kw_throw_away_body(stop, std::nullopt, reading);
 }
@@ -175,7 +175,7 @@ bool kw_read_body(const t_data &data, const std::string &stop, const t_heredoc_r
 
 // Reads the rest of the document, allocating nothing, and keeps none of it; partial is the
 // start of a line whose reading was cut short. False after a Ctrl-C.
-bool kw_throw_away_body(const std::string &stop, std::optional<std::string_view> partial,
+bool kw_throw_away_body(std::string_view stop, std::optional<std::string_view> partial,
                         const t_heredoc_reading &reading) {
   const t_document_input &input = reading.input();
   bool matched = false;

@@ -89,21 +89,68 @@ int kw_set_redirection(t_data &data, t_cmd &cmd, std::string_view cmd_str) {
 }
 
 void kw_throw_away_unread_documents(std::string_view line) {
-  if (kw_line_documents().interrupted) return;
-  std::size_t to_pass = kw_line_documents().taken;
+  t_unread_documents documents;
   bool going = true;
   kw_each_quoted_piece(line, '|', [&](std::string_view piece) {
     if (!going) return;
     kw_each_redirection(piece, [&](const t_operator &op, const std::string &target) {
       if (!op.heredoc) return true;
-      if (to_pass > 0) {
-        --to_pass;
-        return true;
-      }
-      going = kw_heredoc_thrown_away(target);
+      going = documents.next(target);
       return going;
     });
   });
+}
+
+t_unread_documents::t_unread_documents()
+    : to_pass_(kw_line_documents().taken), going_(!kw_line_documents().interrupted) {}
+
+bool t_unread_documents::next(std::string_view stop) {
+  if (!going_) return false;
+  if (to_pass_ > 0) {
+    --to_pass_;
+    return true;
+  }
+  going_ = kw_heredoc_thrown_away(stop);
+  return going_;
+}
+
+// Shaping writes every operator run as a word of its own, and only unquoted spaces: a word is
+// an operator when it is exactly one, and "|" runs end a piece of the pipeline.
+void t_document_finder::text(std::string_view text) {
+  for (const char c : text) {
+    only_less_ = only_less_ && c == '<';
+    only_bars_ = only_bars_ && c == '|';
+    ++word_size_;
+    // Only quote characters move the walk; the ones that open and close quotes are cut.
+    if (!after_heredoc_ || (kw_is_quote(c) && walk_.next(c) == 0)) continue;
+    if (stop_size_ == kLongestStop) {
+      overlong_ = true;
+      continue;
+    }
+    stop_[stop_size_++] = c;
+  }
+}
+
+void t_document_finder::space() {
+  end_word();
+}
+
+bool t_document_finder::finish() {
+  end_word();
+  return !overlong_;
+}
+
+void t_document_finder::end_word() {
+  if (word_size_ == 0) return;
+  if (after_heredoc_ && going_ && !overlong_)
+    going_ = documents_.next(std::string_view(stop_, stop_size_));
+  after_heredoc_ = only_less_ && word_size_ == 2;
+  if (only_bars_) after_heredoc_ = false;
+  word_size_ = 0;
+  only_less_ = true;
+  only_bars_ = true;
+  walk_ = t_quote_walk();
+  stop_size_ = 0;
 }
 
 namespace {
