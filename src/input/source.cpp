@@ -141,7 +141,8 @@ std::optional<t_command_line> t_person_source::command_line() {
 
 t_document_input t_person_source::documents() {
   static const volatile sig_atomic_t standard_descriptor = 0;
-  return {kw_standard_input(), document_ends_, &standard_descriptor, true, pasted_};
+  return {kw_standard_input(), document_ends_, &standard_descriptor, true, pasted_,
+          document_dropped_};
 }
 
 void t_person_source::give_back() {

@@ -21,24 +21,27 @@ namespace {
 
 t_line_documents &line_documents();
 
-// Reads a document from where the line came from. A person's is read through a duplicate of
-// standard input held in the here-document descriptor, so that Ctrl-C can close it without
-// closing standard input. However the reading ends, returned or thrown out of, the document has
-// been taken to its end unless Ctrl-C ended it. Without a descriptor to spare, the document is
-// read from standard input itself, so that it can still be thrown away; Ctrl-C then cannot end
-// it.
+// Reads a document from where the line came from. A person's at a terminal is read through a
+// duplicate of standard input held in the here-document descriptor, so that Ctrl-C can close it
+// without closing standard input; off a terminal a signal sets the input's drop flag instead,
+// and the line is dropped with all its documents. However the reading ends, returned or thrown
+// out of, the document has been taken to its end unless Ctrl-C at a terminal ended it. Without
+// a descriptor to spare, the document is read from standard input itself, so that it can still
+// be thrown away; Ctrl-C then cannot end it.
 class t_heredoc_reading {
  public:
   t_heredoc_reading()
       : input_(kw_input().documents()),
-        duplicated_(input_.from_person ? fcntl(0, F_DUPFD_CLOEXEC, 0) : -1) {
+        duplicated_(needs_duplicate() ? fcntl(0, F_DUPFD_CLOEXEC, 0) : -1) {
     *kw_get_heredoc() = duplicated_;
+    if (input_.dropped != nullptr) *input_.dropped = 0;
   }
   t_heredoc_reading(const t_heredoc_reading &) = delete;
   t_heredoc_reading &operator=(const t_heredoc_reading &) = delete;
   // The descriptor is taken back before it is closed, so a Ctrl-C arriving meanwhile finds
   // nothing to close; after a Ctrl-C the handler has closed it already.
   ~t_heredoc_reading() {
+    if (input_.dropped != nullptr) *input_.dropped = kNotReading;
     const int fd = __atomic_exchange_n(kw_get_heredoc(), -1, __ATOMIC_SEQ_CST);
     if (duplicated_ != -1 && fd == -1) {
       line_documents().interrupted = true;
@@ -48,18 +51,26 @@ class t_heredoc_reading {
     ++line_documents().taken;
   }
   // False when no descriptor was to be had for a person's document: it cannot be kept.
-  bool readable() const { return !input_.from_person || duplicated_ != -1; }
+  bool readable() const { return !needs_duplicate() || duplicated_ != -1; }
   bool interrupted() const { return duplicated_ != -1 && *kw_get_heredoc() == -1; }
+  // A signal off a terminal dropped the line.
+  bool signal_dropped() const { return input_.dropped != nullptr && *input_.dropped > 0; }
   const t_document_input &input() const { return input_; }
-  t_line_request request() const {
-    return {input_.ends, duplicated_ != -1 ? kw_get_heredoc() : input_.descriptor, nullptr};
-  }
+  t_line_request request() const { return {input_.ends, descriptor(), input_.dropped}; }
+  // What is thrown away is read to its end whatever signal comes off a terminal: the line is
+  // dropped already.
+  t_line_request skip_request() const { return {input_.ends, descriptor(), nullptr}; }
   // One write a line: a long document is shown as many prompts.
   void prompt_line() const {
     if (input_.from_person) kw_write_all(1, "> ");
   }
 
  private:
+  bool needs_duplicate() const { return input_.from_person && input_.dropped == nullptr; }
+  const volatile sig_atomic_t *descriptor() const {
+    return duplicated_ != -1 ? kw_get_heredoc() : input_.descriptor;
+  }
+
   const t_document_input input_;
   const int duplicated_;
 };
@@ -146,7 +157,8 @@ t_line_documents &line_documents() {
 }
 
 // Adds the expanded lines up to the delimiter or the end of input to file; false after a
-// Ctrl-C. A failed allocation is passed on once the rest of the document is read.
+// Ctrl-C, or after a signal off a terminal once the rest of the document is thrown away. A
+// failed allocation is passed on once the rest of the document is read.
 bool kw_read_body(const t_data &data, const std::string &stop, const t_heredoc_reading &reading,
                   t_document_file &file) {
   std::string line;
@@ -160,7 +172,10 @@ bool kw_read_body(const t_data &data, const std::string &stop, const t_heredoc_r
       kw_throw_away_body(stop, line, reading);
       throw;
     }
-    if (got == t_read::interrupted) return false;
+    if (got == t_read::interrupted) {
+      if (reading.signal_dropped()) kw_throw_away_body(stop, line, reading);
+      return false;
+    }
     if (got == t_read::end && line.empty()) return true;
     // Compared before expansion: a line that only expands to the delimiter does not end it.
     if (line == stop) return true;
@@ -180,10 +195,10 @@ bool kw_throw_away_body(std::string_view stop, std::optional<std::string_view> p
   const t_document_input &input = reading.input();
   bool matched = false;
   t_read got = t_read::line;
-  if (partial) got = input.skip_line(*partial, stop, matched, reading.request());
+  if (partial) got = input.skip_line(*partial, stop, matched, reading.skip_request());
   while (got == t_read::line && !matched) {
     reading.prompt_line();
-    got = input.skip_line("", stop, matched, reading.request());
+    got = input.skip_line("", stop, matched, reading.skip_request());
   }
   return got != t_read::interrupted;
 }

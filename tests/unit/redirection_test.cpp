@@ -339,8 +339,8 @@ class t_descriptors_left {
   rlimit saved_;
 };
 
-// With no descriptor to spare, the document is still read up to its delimiter, from standard
-// input itself, and thrown away with the reason: none of its lines may be taken for a command.
+// With no descriptor to spare for the file that would keep it, the document is still read up to
+// its delimiter and thrown away with the reason: none of its lines may be taken for a command.
 TEST_F(Heredoc, WithNoDescriptorToSpareTheDocumentIsReadAndThrownAway) {
   const t_typed_input in("a\nEOF\nnext\n");
   int fd = 0;
@@ -353,22 +353,24 @@ TEST_F(Heredoc, WithNoDescriptorToSpareTheDocumentIsReadAndThrownAway) {
   });
   EXPECT_EQ(fd, kHeredocLost);
   EXPECT_EQ(prompts, "> > ");
-  EXPECT_EQ(error, "vorn: dup: Too many open files\n");
+  EXPECT_EQ(error, "vorn: memfd_create: Too many open files\n");
   EXPECT_EQ(*kw_get_heredoc(), -1);
   kw_input().give_back();
   EXPECT_EQ(read_all(0), "next\n");
 }
 
-// With a descriptor to read through but no file to keep the document in, it is still read up
-// to its delimiter: none of its lines may be left to be taken for a command.
-TEST_F(Heredoc, ADocumentThatCannotBeKeptIsReadAndThrownAway) {
+// Off a terminal a document is read from standard input itself, with no duplicate to close:
+// one descriptor to spare keeps it whole, and the input goes on after its delimiter.
+TEST_F(Heredoc, OffATerminalOneDescriptorKeepsADocument) {
   const t_typed_input in("a\n$V\nEOF\nnext\n");
   int fd = 0;
   const std::string prompts = capture(1, [&] {
     const t_descriptors_left limit(1);
     fd = kw_heredoc(data_, "EOF");
   });
-  EXPECT_EQ(fd, kHeredocLost);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(read_all(fd), "a\nvalue\n");
+  close(fd);
   EXPECT_EQ(prompts, "> > > ");
   EXPECT_EQ(*kw_get_heredoc(), -1);
   kw_input().give_back();
