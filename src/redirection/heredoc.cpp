@@ -1,6 +1,7 @@
 #include "redirection/heredoc.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -16,6 +17,8 @@
 #include "input/source.h"
 #include "libkwx/printf/kw_printf.h"
 #include "output/output.h"
+#include "utils/pipe_room.h"
+#include "utils/unique_fd.h"
 
 namespace {
 
@@ -75,33 +78,32 @@ class t_heredoc_reading {
   const int duplicated_;
 };
 
-// The in-memory file a document is kept in, rather than a pipe: a body of any size is stored
-// without the shell waiting for a reader. Lines go in as they are read, written in large
-// pieces. Closed unless handed on. Once a call on it failed, nothing more is kept, and that
-// call and its reason are what store() reports.
+// Where a document is kept while it is read: gathered in memory as long as it could still fit
+// a pipe whole, which no limit on file size cuts; beyond that, in an in-memory file, written in
+// large pieces as lines come. Either way a body of any size is stored in bounded memory without
+// the shell waiting for a reader. Once a call on it failed, nothing more is kept, and that call
+// and its reason are what store() reports.
 class t_document_file {
  public:
-  t_document_file() : fd_(memfd_create("heredoc", MFD_CLOEXEC)) {
-    if (fd_ == -1) lose("memfd_create");
-  }
+  t_document_file() = default;
   t_document_file(const t_document_file &) = delete;
   t_document_file &operator=(const t_document_file &) = delete;
-  ~t_document_file() {
-    if (fd_ != -1) close(fd_);
-  }
   // Adds line and "\n".
   void add_line(std::string_view line);
-  // Hands on the descriptor, rewound to the start; kHeredocLost, after saying why, when the
-  // document was not kept.
+  // Hands on a descriptor to read the document from its start; kHeredocLost, after saying why,
+  // when the document was not kept.
   int store(t_data &data);
 
  private:
+  bool in_file() const { return static_cast<bool>(file_); }
+  int in_pipe() const;
+  void move_to_file();
   void flush();
   void lose(const char *call);
   bool lost() const { return failed_call_ != nullptr; }
 
   static constexpr std::size_t kPiece = 64 * 1024;
-  int fd_;
+  t_unique_fd file_;
   const char *failed_call_ = nullptr;
   int error_ = 0;
   std::string pending_;
@@ -213,18 +215,44 @@ int kw_document_lost(t_data &data, const char *call, int error) {
 void t_document_file::add_line(std::string_view line) {
   if (lost()) return;
   pending_.append(line) += '\n';
-  if (pending_.size() >= kPiece) flush();
+  if (in_file() && pending_.size() >= kPiece)
+    flush();
+  else if (!in_file() && pending_.size() > PIPE_BUF && pending_.size() > kw_largest_pipe())
+    move_to_file();
 }
 
+// A pipe that cannot be had, or not raised to the body's size, leaves the file to keep it.
 int t_document_file::store(t_data &data) {
+  if (!lost() && !in_file()) {
+    if (const int read_end = in_pipe(); read_end != -1) return read_end;
+    move_to_file();
+  }
   if (!lost()) flush();
-  if (!lost() && lseek(fd_, 0, SEEK_SET) == -1) lose("lseek");
+  if (!lost() && lseek(file_.get(), 0, SEEK_SET) == -1) lose("lseek");
   if (lost()) return kw_document_lost(data, failed_call_, error_);
-  return std::exchange(fd_, -1);
+  return file_.release();
+}
+
+// The read end of a pipe holding the whole body, or -1.
+int t_document_file::in_pipe() const {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) == -1) return -1;
+  t_unique_fd read_end(ends[0]);
+  const t_unique_fd write_end(ends[1]);
+  if (!kw_fits_in_pipe(write_end.get(), pending_.size()) ||
+      !kw_write_all(write_end.get(), pending_))
+    return -1;
+  return read_end.release();
+}
+
+void t_document_file::move_to_file() {
+  file_.reset(memfd_create("heredoc", MFD_CLOEXEC));
+  if (!file_) return lose("memfd_create");
+  flush();
 }
 
 void t_document_file::flush() {
-  if (!kw_write_all(fd_, pending_)) lose("write");
+  if (!kw_write_all(file_.get(), pending_)) lose("write");
   pending_.clear();
 }
 
