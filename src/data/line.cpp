@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "data/data.h"
+#include "env/env_fill.h"
 #include "execution/execution.h"
 #include "execution/waiter.h"
 #include "format/format.h"
@@ -19,7 +20,6 @@ namespace {
 
 int kw_drop_documents(t_data &data, std::string_view line, std::string line_clean);
 bool kw_found_without_memory(const t_data &data, std::string_view line);
-bool kw_may_bring_documents(const t_data &data, std::string_view line);
 
 }  // namespace
 
@@ -61,9 +61,10 @@ namespace {
 // The documents of a dropped line that were not read yet are read and thrown away, so that none
 // of their lines is taken for a command. A line whose shaping was cut short is shaped again: the
 // same line and store give the same words, and the status is still the one it was shaped with.
-// Without the memory for that, they are found in the words as shaping writes them. When even
-// that cannot be done, the next lines off a terminal could be any of their bodies: the shell
-// ends. A person at a terminal sees the prompt come back instead of "> ".
+// Without the memory for that, they are found in the text as shaping and expansion write it, a
+// stretch at a time. When even that cannot be done (a name too long to hold), the next lines
+// off a terminal could be any of their bodies: the shell ends. A person at a terminal sees the
+// prompt come back instead of "> ".
 int kw_drop_documents(t_data &data, std::string_view line, std::string line_clean) {
   try {
     if (line_clean.empty()) line_clean = kw_formater(data, line);
@@ -77,20 +78,12 @@ int kw_drop_documents(t_data &data, std::string_view line, std::string line_clea
   return 1;
 }
 
-// Shaping alone gives the words of a line without a $ reference. With one, the documents cannot
-// be found without the expanded line, but there are none when no "<" can be in it.
+// Shaping and expansion, streamed into the finder, give the text the parser would have cut.
 bool kw_found_without_memory(const t_data &data, std::string_view line) {
-  if (line.find('$') != std::string_view::npos) return !kw_may_bring_documents(data, line);
   t_document_finder finder;
-  kw_shape_into(line, finder);
-  return finder.finish();
-}
-
-bool kw_may_bring_documents(const t_data &data, std::string_view line) {
-  if (line.find('<') != std::string_view::npos) return true;
-  for (const t_env &variable : data.env)
-    if (variable.value && variable.value->find('<') != std::string::npos) return true;
-  return false;
+  t_streamed_filler filler(data, finder);
+  kw_shape_into(line, filler);
+  return filler.finish() && finder.finish();
 }
 
 }  // namespace

@@ -114,15 +114,21 @@ bool t_unread_documents::next(std::string_view stop) {
   return going_;
 }
 
-// Shaping writes every operator run as a word of its own, and only unquoted spaces: a word is
-// an operator when it is exactly one, and "|" runs end a piece of the pipeline.
+// Words and pieces as kw_throw_away_unread_documents cuts them: at unquoted spaces and "|".
 void t_document_finder::text(std::string_view text) {
   for (const char c : text) {
+    const bool quote = kw_is_quote(c);
+    const int state = walk_.next(c);
+    if (state == 0 && !quote && (c == ' ' || c == '|')) {
+      end_word();
+      // A piece of the pipeline starts: an operator at the end of the last has no target.
+      if (c == '|') after_heredoc_ = false;
+      continue;
+    }
     only_less_ = only_less_ && c == '<';
-    only_bars_ = only_bars_ && c == '|';
     ++word_size_;
-    // Only quote characters move the walk; the ones that open and close quotes are cut.
-    if (!after_heredoc_ || (kw_is_quote(c) && walk_.next(c) == 0)) continue;
+    // The quotes that open and close are cut from a delimiter.
+    if (!after_heredoc_ || (quote && state == 0)) continue;
     if (stop_size_ == kLongestStop) {
       overlong_ = true;
       continue;
@@ -132,7 +138,7 @@ void t_document_finder::text(std::string_view text) {
 }
 
 void t_document_finder::space() {
-  end_word();
+  text(" ");
 }
 
 bool t_document_finder::finish() {
@@ -145,11 +151,8 @@ void t_document_finder::end_word() {
   if (after_heredoc_ && going_ && !overlong_)
     going_ = documents_.next(std::string_view(stop_, stop_size_));
   after_heredoc_ = only_less_ && word_size_ == 2;
-  if (only_bars_) after_heredoc_ = false;
   word_size_ = 0;
   only_less_ = true;
-  only_bars_ = true;
-  walk_ = t_quote_walk();
   stop_size_ = 0;
 }
 

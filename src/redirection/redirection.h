@@ -44,9 +44,9 @@ class t_unread_documents {
   bool going_;
 };
 
-// For a dropped line that has no $ reference and that shaping could not be given the memory
-// for: finds its here-documents in the words as shaping writes them, holding only the current
-// delimiter, and throws away those not taken yet.
+// For a dropped line whose shaped and expanded copy finds no memory: finds its here-documents
+// in the text as shaping and expansion write it, holding only the current delimiter, and throws
+// away those not taken yet.
 class t_document_finder final : public t_shaped_words {
  public:
   void text(std::string_view text) override;
@@ -61,13 +61,12 @@ class t_document_finder final : public t_shaped_words {
   t_unread_documents documents_;
   bool going_ = true;
   bool overlong_ = false;
-  // The word being written: its length, whether it is a run of "<" or of "|" so far, and, when
-  // it follows "<<", its text without quotes.
+  t_quote_walk walk_;
+  // The word being written: its length, whether it is a run of "<" so far, and, when it follows
+  // "<<", its text without quotes.
   std::size_t word_size_ = 0;
   bool only_less_ = true;
-  bool only_bars_ = true;
   bool after_heredoc_ = false;
-  t_quote_walk walk_;
   char stop_[kLongestStop];
   std::size_t stop_size_ = 0;
 };

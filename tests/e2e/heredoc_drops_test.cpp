@@ -26,16 +26,31 @@ bool body_line_ran(const std::string &text) {
   return false;
 }
 
-// A document on a line too large to be shaped twice under the limit: the drop path finds the
-// delimiter without the memory for the shaped line.
-TEST(DroppedDocument, ALineTooLargeForItsMemoryThrowsItsBodyAway) {
+// A line too large to be shaped twice under the limit, with its document; "{words}" stands for
+// 40 MB of words. The drop path finds the delimiter in the text as shaping and expansion write
+// it, without the memory for the shaped line.
+struct t_large_line_case {
+  const char *name;
+  std::string line;
+};
+
+void PrintTo(const t_large_line_case &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class DroppedLargeLine : public testing::TestWithParam<t_large_line_case> {};
+
+TEST_P(DroppedLargeLine, ThrowsItsBodyAway) {
 #if defined(__SANITIZE_ADDRESS__)
   GTEST_SKIP() << "the sanitizers need the address space";
 #endif
-  std::string line = "cat <<E";
-  line.reserve(40 << 20);
-  while (line.size() < (40 << 20)) line += " word";
+  std::string words;
+  words.reserve(40 << 20);
+  while (words.size() < (40 << 20)) words += " word";
+  std::string line = GetParam().line;
+  line.replace(line.find("{words}"), 7, words);
   t_shell_options options;
+  options.environment = environment_with({"D=E", "X=<< E"});
   options.limits = {{RLIMIT_AS, 100000 * 1024}};
   const t_script_result result =
       run_script(line + "\n" + kBodyLine + "\nE\necho after\n", t_input_kind::file, options);
@@ -45,6 +60,19 @@ TEST(DroppedDocument, ALineTooLargeForItsMemoryThrowsItsBodyAway) {
   EXPECT_EQ(result.err, "vorn: malloc failed\n");
   EXPECT_EQ(result.status, 0);
 }
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DroppedLargeLine,
+    testing::Values(t_large_line_case{"Plain", "cat <<E{words}"},
+                    // The delimiter is expanded; its name ends at the quote.
+                    t_large_line_case{"ExpandedDelimiter", "cat <<$D\"\"{words}"},
+                    // A name runs to the next $, ? or quote: here to the end of the line, and
+                    // has no value.
+                    t_large_line_case{"NameToTheEnd", "cat <<E $N{words}"},
+                    // A value brings in the operator and its delimiter.
+                    t_large_line_case{"FromAValue", "cat $X\"\"{words}"},
+                    t_large_line_case{"InAPipeline", "echo a{words} | cat <<'E' | cat"}),
+    [](const testing::TestParamInfo<t_large_line_case> &info) { return info.param.name; });
 
 // The shim's report of a run: how many allocations the shell made.
 unsigned long allocations_of(const std::filesystem::path &report) {

@@ -17,10 +17,12 @@
 #include "address_space.h"
 #include "cmd/cmd.h"
 #include "data/data.h"
+#include "env/env_fill.h"
+#include "format/format.h"
+#include "input/source.h"
 #include "libkwx_capture.h"
 #include "redirection/heredoc.h"
 #include "test_files.h"
-#include "input/source.h"
 
 namespace {
 
@@ -441,6 +443,53 @@ TEST_F(Heredoc, ADroppedLineThrowsAwayTheDocumentsItHasNotRead) {
     EXPECT_EQ(kw_line_documents().taken, 3u);
     kw_input().give_back();
     EXPECT_EQ(read_all(0), c.left);
+  }
+}
+
+// A dropped line whose shaped copy finds no memory: streamed through shaping and expansion into
+// the finder, it throws away exactly the documents that the shaped line gives.
+TEST_F(Heredoc, TheFinderFindsTheDocumentsOfTheShapedLine) {
+  add_sort(data_.env, t_env{"OP", "<< W", false});
+  add_sort(data_.env, t_env{"Q", "'", false});
+  const std::string typed = "a\nA\nW\nEOF\nvalue\nB C\nB\nC\nPID\n2\n$\n<<\nnext\n";
+  const std::string lines[] = {
+      "cat << A",
+      "cat<<A|cat <<W>out",
+      "cat <<$W",
+      "cat <<$W\"\" <<$V",
+      "cat << 'B C'",
+      "cat << \"B\"' 'C < in",
+      "cat $OP\"\" << B",
+      "cat \"<<\" A << $$",
+      "cat << $? << $$ << $",
+      "cat << $W$V",
+      "echo $Q << $Q A",
+      "echo $Q$Q\"\" << A",
+      "echo $V $W << A",
+      "cat '<<' A | cat \"$OP\" << '<<'",
+      "cat << A << B | cat < x >> y << C",
+  };
+  for (const std::string &line : lines) {
+    SCOPED_TRACE(line);
+    const auto left_after = [&](const auto &drop) {
+      const t_typed_input in(typed);
+      const std::string prompts = capture(1, [&] {
+        kw_heredoc_new_line();
+        drop();
+      });
+      kw_input().give_back();
+      return prompts + "|" + read_all(0);
+    };
+    const std::string shaped =
+        left_after([&] { kw_throw_away_unread_documents(kw_formater(data_, line)); });
+    const std::string streamed = left_after([&] {
+      t_document_finder finder;
+      t_streamed_filler filler(data_, finder);
+      kw_shape_into(line, filler);
+      EXPECT_TRUE(filler.finish());
+      EXPECT_TRUE(finder.finish());
+    });
+    EXPECT_EQ(streamed, shaped);
   }
 }
 
