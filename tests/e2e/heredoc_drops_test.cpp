@@ -74,6 +74,27 @@ INSTANTIATE_TEST_SUITE_P(
                     t_large_line_case{"InAPipeline", "echo a{words} | cat <<'E' | cat"}),
     [](const testing::TestParamInfo<t_large_line_case> &info) { return info.param.name; });
 
+// A delimiter too long to be held without memory: off a terminal the next lines could be its
+// body, so the shell ends rather than run them.
+TEST(DroppedLargeLine, WhoseDelimiterCannotBeHeldEndsTheShell) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers need the address space";
+#endif
+  const std::string stop(5000, 'E');
+  std::string line = "cat <<" + stop;
+  line.reserve(40 << 20);
+  while (line.size() < (40 << 20)) line += " word";
+  t_shell_options options;
+  options.limits = {{RLIMIT_AS, 100000 * 1024}};
+  const t_script_result result = run_script(
+      line + "\n" + kBodyLine + "\n" + stop + "\necho after\n", t_input_kind::file, options);
+  EXPECT_FALSE(body_line_ran(result.out));
+  EXPECT_EQ(result.out.find("after"), std::string::npos);
+  EXPECT_EQ(result.err,
+            "vorn: malloc failed\nvorn: the here-documents of a dropped line cannot be skipped\n");
+  EXPECT_EQ(result.status, 1);
+}
+
 // The shim's report of a run: how many allocations the shell made.
 unsigned long allocations_of(const std::filesystem::path &report) {
   std::istringstream words(file_text(report).value_or(""));
