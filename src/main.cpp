@@ -36,10 +36,9 @@ int main(int argc, char **argv) {
   }
   t_line_source &input = kw_input();
   while (const std::optional<t_command_line> line = input.command_line()) {
-    if (line->dropped)
-      kw_drop_read_line(data, line->text);
-    else if (kw_vorn(data, line->text) == 1)
-      break;
+    const int stop =
+        line->dropped ? kw_drop_read_line(data, line->text) : kw_vorn(data, line->text);
+    if (stop == 1) break;
   }
   // Whatever reads standard input after the shell starts where the shell stopped.
   input.give_back();

@@ -5,9 +5,11 @@
 #include <utility>
 
 #include "data/data.h"
+#include "env/env_fill.h"
 #include "execution/execution.h"
 #include "execution/waiter.h"
 #include "format/format.h"
+#include "input/source.h"
 #include "libkwx/printf/kw_printf.h"
 #include "parse/parse.h"
 #include "redirection/heredoc.h"
@@ -16,7 +18,8 @@
 
 namespace {
 
-void kw_drop_documents(const t_data &data, std::string_view line, std::string line_clean);
+int kw_drop_documents(t_data &data, std::string_view line, std::string line_clean);
+bool kw_found_without_memory(const t_data &data, std::string_view line);
 
 }  // namespace
 
@@ -43,14 +46,14 @@ int kw_vorn(t_data &data, std::string_view line) {
     // Nothing of the dropped line may reach the next one; what it started is waited for.
     kw_cmds_waiter(data);
     data.cmds.clear();
-    if (checked) kw_drop_documents(data, line, std::move(line_clean));
+    if (checked) return kw_drop_documents(data, line, std::move(line_clean));
   }
   return 0;
 }
 
-void kw_drop_read_line(const t_data &data, std::string_view line) {
+int kw_drop_read_line(t_data &data, std::string_view line) {
   kw_heredoc_new_line();
-  if (kw_syntax_passes(line)) kw_drop_documents(data, line, {});
+  return kw_syntax_passes(line) ? kw_drop_documents(data, line, {}) : 0;
 }
 
 namespace {
@@ -58,13 +61,29 @@ namespace {
 // The documents of a dropped line that were not read yet are read and thrown away, so that none
 // of their lines is taken for a command. A line whose shaping was cut short is shaped again: the
 // same line and store give the same words, and the status is still the one it was shaped with.
-// When even that finds no memory, nothing better can be done.
-void kw_drop_documents(const t_data &data, std::string_view line, std::string line_clean) {
+// Without the memory for that, they are found in the text as shaping and expansion write it, a
+// stretch at a time. When even that cannot be done (a name too long to hold), the next lines
+// off a terminal could be any of their bodies: the shell ends. A person at a terminal sees the
+// prompt come back instead of "> ".
+int kw_drop_documents(t_data &data, std::string_view line, std::string line_clean) {
   try {
     if (line_clean.empty()) line_clean = kw_formater(data, line);
     kw_throw_away_unread_documents(line_clean);
+    return 0;
   } catch (const std::bad_alloc &) {
   }
+  if (kw_found_without_memory(data, line) || kw_input_at_terminal()) return 0;
+  kw_eprintf("vorn: the here-documents of a dropped line cannot be skipped\n");
+  data.exit_code = 1;
+  return 1;
+}
+
+// Shaping and expansion, streamed into the finder, give the text the parser would have cut.
+bool kw_found_without_memory(const t_data &data, std::string_view line) {
+  t_document_finder finder;
+  t_streamed_filler filler(data, finder);
+  kw_shape_into(line, filler);
+  return filler.finish() && finder.finish();
 }
 
 }  // namespace

@@ -6,8 +6,10 @@
 struct t_data;
 
 // Runs the stages over one line, stopping at the first that refuses it; 1 when the shell must
-// stop. A failed allocation drops the line, not the shell.
+// stop. A failed allocation drops the line, not the shell, unless its here-documents cannot be
+// found off a terminal.
 int kw_vorn(t_data &data, std::string_view line);
 // A line that met a failed allocation while it was read: nothing of it runs, but when it passes
-// the check, its documents are read and thrown away.
-void kw_drop_read_line(const t_data &data, std::string_view line);
+// the check, its documents are read and thrown away. 1 when the shell must stop: they could
+// not be found.
+int kw_drop_read_line(t_data &data, std::string_view line);

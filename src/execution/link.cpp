@@ -1,24 +1,21 @@
 #include "execution/link.h"
 
 #include <fcntl.h>
-#include <limits.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
 #include <cerrno>
-#include <climits>
 
 #include "cmd/cmd.h"
 #include "output/output.h"
+#include "utils/pipe_room.h"
 #include "utils/unique_fd.h"
 
 namespace {
 
 std::size_t kw_size_of(const std::vector<std::string> &pieces);
-bool kw_fits_in_pipe(int write_end, std::size_t size);
 bool kw_write_pieces(int fd, const std::vector<std::string> &pieces, t_failure &failure);
 bool kw_hand_on_in_memory(const std::vector<std::string> &pieces, t_cmd &next, t_failure &failure);
-
 
 }  // namespace
 
@@ -47,15 +44,6 @@ std::size_t kw_size_of(const std::vector<std::string> &pieces) {
   std::size_t size = 0;
   for (const std::string &piece : pieces) size += piece.size();
   return size;
-}
-
-// An empty pipe takes PIPE_BUF bytes in any case; more once its capacity is raised, which the
-// system allows up to a limit of its own.
-bool kw_fits_in_pipe(int write_end, std::size_t size) {
-  if (size <= PIPE_BUF) return true;
-  if (size > INT_MAX) return false;
-  const int capacity = fcntl(write_end, F_SETPIPE_SZ, static_cast<int>(size));
-  return capacity != -1 && static_cast<std::size_t>(capacity) >= size;
 }
 
 bool kw_write_pieces(int fd, const std::vector<std::string> &pieces, t_failure &failure) {

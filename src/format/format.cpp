@@ -22,9 +22,12 @@ class t_shaped_line {
 };
 
 std::string shape_line(std::string_view str);
+template <typename t_out>
+void shape_into(std::string_view str, t_out &out);
 std::size_t quoted_end(std::string_view str, std::size_t start);
 std::size_t plain_end(std::string_view str, std::size_t start);
-std::size_t put_operator_run(std::string_view str, std::size_t start, t_shaped_line &out);
+template <typename t_out>
+std::size_t put_operator_run(std::string_view str, std::size_t start, t_out &out);
 bool is_operator(char c);
 
 }  // namespace
@@ -38,13 +41,23 @@ std::string kw_formater(const t_data &data, std::string_view str) {
   return kw_env_filler(data, shaped);
 }
 
+void kw_shape_into(std::string_view str, t_shaped_words &out) {
+  shape_into(str, out);
+}
+
 namespace {
+
+std::string shape_line(std::string_view str) {
+  t_shaped_line out(str.size() + str.size() / 4);
+  shape_into(str, out);
+  return out.take();
+}
 
 // Every unquoted operator run becomes a word of its own, unquoted space runs shrink to one,
 // and one trailing space goes; quoted text, and unquoted text between spaces, operators and
 // quotes, is copied as it is, a stretch at a time.
-std::string shape_line(std::string_view str) {
-  t_shaped_line out(str.size() + str.size() / 4);
+template <typename t_out>
+void shape_into(std::string_view str, t_out &out) {
   std::size_t i = 0;
   while (i < str.size()) {
     if (str[i] == ' ') {
@@ -58,7 +71,6 @@ std::string shape_line(std::string_view str) {
       i = end;
     }
   }
-  return out.take();
 }
 
 // The position after the quote that closes the one at start, or the end of a quote left open.
@@ -78,7 +90,8 @@ std::size_t plain_end(std::string_view str, std::size_t start) {
 // Writes the run of one operator character starting at start, spaced from its neighbours,
 // and gives the position after it. No space goes before a run that starts the line; the one
 // after a run that ends it is the trailing space that is cut.
-std::size_t put_operator_run(std::string_view str, std::size_t start, t_shaped_line &out) {
+template <typename t_out>
+std::size_t put_operator_run(std::string_view str, std::size_t start, t_out &out) {
   const std::size_t end = std::min(str.find_first_not_of(str[start], start), str.size());
   if (!out.empty()) out.space();
   out.text(str.substr(start, end - start));

@@ -11,34 +11,35 @@
 
 namespace {
 
-volatile sig_atomic_t reading_command = 0;
-// The signal that dropped the command line being read; 0 when none did.
-volatile sig_atomic_t dropped_by = 0;
+// The signal that dropped the command line or the document being read; 0 when none did,
+// kNotReading while neither is read. The here-document reader sets it for a document.
+volatile sig_atomic_t dropped_by = kNotReading;
 const volatile sig_atomic_t standard_descriptor = 0;
 
 // Marks the time a command line is read: only then do Ctrl-C and Ctrl-\ drop what was read.
 class t_command_reading {
  public:
-  t_command_reading() {
-    dropped_by = 0;
-    reading_command = 1;
-  }
+  t_command_reading() { dropped_by = 0; }
   t_command_reading(const t_command_reading &) = delete;
   t_command_reading &operator=(const t_command_reading &) = delete;
-  ~t_command_reading() { reading_command = 0; }
+  ~t_command_reading() { dropped_by = kNotReading; }
 };
 
 void kw_echo(std::string_view prompt, std::string_view line);
 
+// Off a terminal nobody sees where a line stops and the next starts: a signal drops the line
+// being read whole, with its documents, and the next line starts after its end. At a terminal,
+// what is typed after Ctrl-C is a new line.
 class t_plain_source final : public t_person_source {
  public:
   explicit t_plain_source(bool at_terminal)
-      : t_person_source(nullptr), at_terminal_(at_terminal) {}
+      : t_person_source(nullptr, at_terminal ? nullptr : &dropped_by), at_terminal_(at_terminal) {}
 
  private:
   std::optional<t_command_line> read_after(const std::string &prompt) override;
-  // Ctrl-C: what was read stays on its own line, a fresh prompt after it.
+  // Ctrl-C at a terminal: what was typed stays on its own line, a fresh prompt after it.
   void show_dropped(const std::string &prompt, std::string_view line) const;
+  t_read read_rest_dropped(t_command_line &line) const;
 
   const bool at_terminal_;
 };
@@ -54,7 +55,7 @@ std::unique_ptr<t_line_source> kw_terminal_plain_source() {
 }
 
 void kw_input_interrupt(int num) {
-  if (reading_command) dropped_by = num;
+  if (dropped_by == 0) dropped_by = num;
 }
 
 namespace {
@@ -68,6 +69,11 @@ std::optional<t_command_line> t_plain_source::read_after(const std::string &prom
   t_command_line line;
   t_read got;
   while ((got = kw_read_command_line(kw_standard_input(), request, line)) == t_read::interrupted) {
+    // A signal before any byte of the line leaves nothing to drop.
+    if (!at_terminal_ && !line.text.empty()) {
+      got = read_rest_dropped(line);
+      break;
+    }
     // Ctrl-\ drops what was read without a word.
     if (dropped_by == SIGINT) show_dropped(prompt, line.text);
     line.text.clear();
@@ -87,6 +93,15 @@ void t_plain_source::show_dropped(const std::string &prompt, std::string_view li
   if (!at_terminal_) return kw_echo(prompt, line);
   kw_write_all(1, "\n");
   kw_write_all(1, prompt);
+}
+
+// The rest of a line a signal dropped, read to its end whatever signal comes next: it runs
+// not, but its documents are found in it and thrown away.
+t_read t_plain_source::read_rest_dropped(t_command_line &line) const {
+  const t_line_request rest{&standard_descriptor, nullptr};
+  const t_read got = kw_read_command_line(kw_standard_input(), rest, line);
+  line.dropped = true;
+  return got;
 }
 
 // The prompt, the line and "\n" in one write: what the editor shows for a line that fits.

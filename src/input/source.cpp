@@ -24,6 +24,7 @@ std::unique_ptr<t_line_source> &source();
 // Set once at start-up; read by the signal handlers.
 volatile sig_atomic_t prompts = 1;
 volatile sig_atomic_t editor_in_use = 0;
+bool at_terminal = false;
 
 std::string kw_prompt();
 void kw_show(const t_pasted_part &part);
@@ -72,6 +73,10 @@ bool kw_input_prompts() {
 
 bool kw_input_uses_editor() {
   return editor_in_use != 0;
+}
+
+bool kw_input_at_terminal() {
+  return at_terminal;
 }
 
 t_input_reader &kw_standard_input() {
@@ -138,7 +143,7 @@ std::optional<t_command_line> t_person_source::command_line() {
 
 t_document_input t_person_source::documents() {
   static const volatile sig_atomic_t standard_descriptor = 0;
-  return {kw_standard_input(), &standard_descriptor, true, pasted_};
+  return {kw_standard_input(), &standard_descriptor, true, pasted_, document_dropped_};
 }
 
 void t_person_source::give_back() {
@@ -187,6 +192,7 @@ std::unique_ptr<t_line_source> &source() {
 // a history. A login shell must let its user in even without it.
 std::unique_ptr<t_line_source> kw_person_source() {
   if (isatty(0) != 1) return kw_plain_source();
+  at_terminal = true;
   if (const char *reason = kw_load_editor_library()) {
     kw_eprintf("vorn: cannot load the line editor: %s\n", reason);
     return kw_terminal_plain_source();

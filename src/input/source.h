@@ -12,6 +12,9 @@
 struct t_invocation;
 class t_pasted_lines;
 
+// A drop flag's value while nothing is read that a signal could drop.
+constexpr sig_atomic_t kNotReading = -1;
+
 // A command line as read. One that met a failed allocation while it was read is dropped:
 // nothing of it runs, but it is held once more so that its here-documents can still be thrown
 // away.
@@ -30,6 +33,9 @@ struct t_document_input {
   bool from_person;
   // Lines pasted at the terminal and not used yet, read before the reader's; none off one.
   t_pasted_lines *pasted = nullptr;
+  // Off a terminal, where no duplicate is read: set by Ctrl-C or Ctrl-\ to drop the line whose
+  // document is being read. Reading a document sets it to 0 and back to kNotReading after.
+  volatile sig_atomic_t *dropped = nullptr;
 
   // As the reader's, taking the pasted lines first. A part taken from them is shown, for the
   // terminal has not shown it.
@@ -61,8 +67,11 @@ t_line_source &kw_input();
 bool kw_input_prompts();
 // Whether the line editor reads the command lines; safe in a signal handler.
 bool kw_input_uses_editor();
-// The signal handlers' prompt branch off a terminal: Ctrl-C or Ctrl-\ drops the part of the line
-// read so far. Safe in a signal handler; does nothing unless a command line is being read.
+// Whether the lines come from a terminal, read by the editor or the plain reader.
+bool kw_input_at_terminal();
+// The signal handlers' prompt branch without the line editor: Ctrl-C or Ctrl-\ drops the line
+// being read, off a terminal a document's line with it. Safe in a signal handler; does nothing
+// unless a command line or such a document is being read.
 void kw_input_interrupt(int num);
 
 // Ctrl-C or Ctrl-\: the lines pasted ahead and not used yet are dropped, as the terminal drops

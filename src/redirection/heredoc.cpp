@@ -1,6 +1,7 @@
 #include "redirection/heredoc.h"
 
 #include <fcntl.h>
+#include <limits.h>
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -16,29 +17,34 @@
 #include "input/source.h"
 #include "libkwx/printf/kw_printf.h"
 #include "output/output.h"
+#include "utils/pipe_room.h"
+#include "utils/unique_fd.h"
 
 namespace {
 
 t_line_documents &line_documents();
 
-// Reads a document from where the line came from. A person's is read through a duplicate of
-// standard input held in the here-document descriptor, so that Ctrl-C can close it without
-// closing standard input. However the reading ends, returned or thrown out of, the document has
-// been taken to its end unless Ctrl-C ended it. Without a descriptor to spare, the document is
-// read from standard input itself, so that it can still be thrown away; Ctrl-C then cannot end
-// it.
+// Reads a document from where the line came from. A person's at a terminal is read through a
+// duplicate of standard input held in the here-document descriptor, so that Ctrl-C can close it
+// without closing standard input; off a terminal a signal sets the input's drop flag instead,
+// and the line is dropped with all its documents. However the reading ends, returned or thrown
+// out of, the document has been taken to its end unless Ctrl-C at a terminal ended it. Without
+// a descriptor to spare, the document is read from standard input itself, so that it can still
+// be thrown away; Ctrl-C then cannot end it.
 class t_heredoc_reading {
  public:
   t_heredoc_reading()
       : input_(kw_input().documents()),
-        duplicated_(input_.from_person ? fcntl(0, F_DUPFD_CLOEXEC, 0) : -1) {
+        duplicated_(needs_duplicate() ? fcntl(0, F_DUPFD_CLOEXEC, 0) : -1) {
     *kw_get_heredoc() = duplicated_;
+    if (input_.dropped != nullptr) *input_.dropped = 0;
   }
   t_heredoc_reading(const t_heredoc_reading &) = delete;
   t_heredoc_reading &operator=(const t_heredoc_reading &) = delete;
   // The descriptor is taken back before it is closed, so a Ctrl-C arriving meanwhile finds
   // nothing to close; after a Ctrl-C the handler has closed it already.
   ~t_heredoc_reading() {
+    if (input_.dropped != nullptr) *input_.dropped = kNotReading;
     const int fd = __atomic_exchange_n(kw_get_heredoc(), -1, __ATOMIC_SEQ_CST);
     if (duplicated_ != -1 && fd == -1) {
       line_documents().interrupted = true;
@@ -48,49 +54,56 @@ class t_heredoc_reading {
     ++line_documents().taken;
   }
   // False when no descriptor was to be had for a person's document: it cannot be kept.
-  bool readable() const { return !input_.from_person || duplicated_ != -1; }
+  bool readable() const { return !needs_duplicate() || duplicated_ != -1; }
   bool interrupted() const { return duplicated_ != -1 && *kw_get_heredoc() == -1; }
+  // A signal off a terminal dropped the line.
+  bool signal_dropped() const { return input_.dropped != nullptr && *input_.dropped > 0; }
   const t_document_input &input() const { return input_; }
-  t_line_request request() const {
-    return {duplicated_ != -1 ? kw_get_heredoc() : input_.descriptor, nullptr};
-  }
+  t_line_request request() const { return {descriptor(), input_.dropped}; }
+  // What is thrown away is read to its end whatever signal comes off a terminal: the line is
+  // dropped already.
+  t_line_request skip_request() const { return {descriptor(), nullptr}; }
   // One write a line: a long document is shown as many prompts.
   void prompt_line() const {
     if (input_.from_person) kw_write_all(1, "> ");
   }
 
  private:
+  bool needs_duplicate() const { return input_.from_person && input_.dropped == nullptr; }
+  const volatile sig_atomic_t *descriptor() const {
+    return duplicated_ != -1 ? kw_get_heredoc() : input_.descriptor;
+  }
+
   const t_document_input input_;
   const int duplicated_;
 };
 
-// The in-memory file a document is kept in, rather than a pipe: a body of any size is stored
-// without the shell waiting for a reader. Lines go in as they are read, written in large
-// pieces. Closed unless handed on. Once a call on it failed, nothing more is kept, and that
-// call and its reason are what store() reports.
+// Where a document is kept while it is read: gathered in memory as long as it could still fit
+// a pipe whole, which no limit on file size cuts; beyond that, in an in-memory file, written in
+// large pieces as lines come. Either way a body of any size is stored in bounded memory without
+// the shell waiting for a reader. Once a call on it failed, nothing more is kept, and that call
+// and its reason are what store() reports.
 class t_document_file {
  public:
-  t_document_file() : fd_(memfd_create("heredoc", MFD_CLOEXEC)) {
-    if (fd_ == -1) lose("memfd_create");
-  }
+  t_document_file() = default;
   t_document_file(const t_document_file &) = delete;
   t_document_file &operator=(const t_document_file &) = delete;
-  ~t_document_file() {
-    if (fd_ != -1) close(fd_);
-  }
   // Adds line and "\n".
   void add_line(std::string_view line);
-  // Hands on the descriptor, rewound to the start; kHeredocLost, after saying why, when the
-  // document was not kept.
+  // Hands on a descriptor to read the document from its start; kHeredocLost, after saying why,
+  // when the document was not kept.
   int store(t_data &data);
 
  private:
+  bool in_file() const { return static_cast<bool>(file_); }
+  int in_pipe() const;
+  void move_to_file();
   void flush();
   void lose(const char *call);
   bool lost() const { return failed_call_ != nullptr; }
 
   static constexpr std::size_t kPiece = 64 * 1024;
-  int fd_;
+  t_unique_fd file_;
   const char *failed_call_ = nullptr;
   int error_ = 0;
   std::string pending_;
@@ -98,7 +111,7 @@ class t_document_file {
 
 bool kw_read_body(const t_data &data, const std::string &stop, const t_heredoc_reading &reading,
                   t_document_file &file);
-bool kw_throw_away_body(const std::string &stop, std::optional<std::string_view> partial,
+bool kw_throw_away_body(std::string_view stop, std::optional<std::string_view> partial,
                         const t_heredoc_reading &reading);
 int kw_document_lost(t_data &data, const char *call, int error);
 
@@ -121,7 +134,7 @@ int kw_heredoc(t_data &data, const std::string &stop) {
   return file.store(data);
 }
 
-bool kw_heredoc_thrown_away(const std::string &stop) {
+bool kw_heredoc_thrown_away(std::string_view stop) {
   const t_heredoc_reading reading;
   return !reading.interrupted() && kw_throw_away_body(stop, std::nullopt, reading);
 }
@@ -146,7 +159,8 @@ t_line_documents &line_documents() {
 }
 
 // Adds the expanded lines up to the delimiter or the end of input to file; false after a
-// Ctrl-C. A failed allocation is passed on once the rest of the document is read.
+// Ctrl-C, or after a signal off a terminal once the rest of the document is thrown away. A
+// failed allocation is passed on once the rest of the document is read.
 bool kw_read_body(const t_data &data, const std::string &stop, const t_heredoc_reading &reading,
                   t_document_file &file) {
   std::string line;
@@ -160,7 +174,10 @@ bool kw_read_body(const t_data &data, const std::string &stop, const t_heredoc_r
       kw_throw_away_body(stop, line, reading);
       throw;
     }
-    if (got == t_read::interrupted) return false;
+    if (got == t_read::interrupted) {
+      if (reading.signal_dropped()) kw_throw_away_body(stop, line, reading);
+      return false;
+    }
     if (got == t_read::end && line.empty()) return true;
     // Compared before expansion: a line that only expands to the delimiter does not end it.
     if (line == stop) return true;
@@ -175,15 +192,15 @@ bool kw_read_body(const t_data &data, const std::string &stop, const t_heredoc_r
 
 // Reads the rest of the document, allocating nothing, and keeps none of it; partial is the
 // start of a line whose reading was cut short. False after a Ctrl-C.
-bool kw_throw_away_body(const std::string &stop, std::optional<std::string_view> partial,
+bool kw_throw_away_body(std::string_view stop, std::optional<std::string_view> partial,
                         const t_heredoc_reading &reading) {
   const t_document_input &input = reading.input();
   bool matched = false;
   t_read got = t_read::line;
-  if (partial) got = input.skip_line(*partial, stop, matched, reading.request());
+  if (partial) got = input.skip_line(*partial, stop, matched, reading.skip_request());
   while (got == t_read::line && !matched) {
     reading.prompt_line();
-    got = input.skip_line("", stop, matched, reading.request());
+    got = input.skip_line("", stop, matched, reading.skip_request());
   }
   return got != t_read::interrupted;
 }
@@ -198,18 +215,44 @@ int kw_document_lost(t_data &data, const char *call, int error) {
 void t_document_file::add_line(std::string_view line) {
   if (lost()) return;
   pending_.append(line) += '\n';
-  if (pending_.size() >= kPiece) flush();
+  if (in_file() && pending_.size() >= kPiece)
+    flush();
+  else if (!in_file() && pending_.size() > PIPE_BUF && pending_.size() > kw_largest_pipe())
+    move_to_file();
 }
 
+// A pipe that cannot be had, or not raised to the body's size, leaves the file to keep it.
 int t_document_file::store(t_data &data) {
+  if (!lost() && !in_file()) {
+    if (const int read_end = in_pipe(); read_end != -1) return read_end;
+    move_to_file();
+  }
   if (!lost()) flush();
-  if (!lost() && lseek(fd_, 0, SEEK_SET) == -1) lose("lseek");
+  if (!lost() && lseek(file_.get(), 0, SEEK_SET) == -1) lose("lseek");
   if (lost()) return kw_document_lost(data, failed_call_, error_);
-  return std::exchange(fd_, -1);
+  return file_.release();
+}
+
+// The read end of a pipe holding the whole body, or -1.
+int t_document_file::in_pipe() const {
+  int ends[2];
+  if (pipe2(ends, O_CLOEXEC) == -1) return -1;
+  t_unique_fd read_end(ends[0]);
+  const t_unique_fd write_end(ends[1]);
+  if (!kw_fits_in_pipe(write_end.get(), pending_.size()) ||
+      !kw_write_all(write_end.get(), pending_))
+    return -1;
+  return read_end.release();
+}
+
+void t_document_file::move_to_file() {
+  file_.reset(memfd_create("heredoc", MFD_CLOEXEC));
+  if (!file_) return lose("memfd_create");
+  flush();
 }
 
 void t_document_file::flush() {
-  if (!kw_write_all(fd_, pending_)) lose("write");
+  if (!kw_write_all(file_.get(), pending_)) lose("write");
   pending_.clear();
 }
 

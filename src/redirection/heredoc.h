@@ -4,6 +4,7 @@
 #include <csignal>
 #include <cstddef>
 #include <string>
+#include <string_view>
 
 struct t_data;
 
@@ -21,8 +22,9 @@ constexpr int kHeredocLost = -3;         // read to its end, but it could not be
 // is passed on.
 int kw_heredoc(t_data &data, const std::string &stop);
 // A here-document of a line that is dropped: read up to the line stop and thrown away, so that
-// none of its lines is taken for a command. False when Ctrl-C ended the reading.
-bool kw_heredoc_thrown_away(const std::string &stop);
+// none of its lines is taken for a command. False when Ctrl-C ended the reading. Allocates
+// nothing.
+bool kw_heredoc_thrown_away(std::string_view stop);
 
 // The here-documents of the line being run that were taken from the input: read or thrown away
 // to their end, left to right. Once Ctrl-C ended one, what is typed next is a new line.

@@ -89,21 +89,71 @@ int kw_set_redirection(t_data &data, t_cmd &cmd, std::string_view cmd_str) {
 }
 
 void kw_throw_away_unread_documents(std::string_view line) {
-  if (kw_line_documents().interrupted) return;
-  std::size_t to_pass = kw_line_documents().taken;
+  t_unread_documents documents;
   bool going = true;
   kw_each_quoted_piece(line, '|', [&](std::string_view piece) {
     if (!going) return;
     kw_each_redirection(piece, [&](const t_operator &op, const std::string &target) {
       if (!op.heredoc) return true;
-      if (to_pass > 0) {
-        --to_pass;
-        return true;
-      }
-      going = kw_heredoc_thrown_away(target);
+      going = documents.next(target);
       return going;
     });
   });
+}
+
+t_unread_documents::t_unread_documents()
+    : to_pass_(kw_line_documents().taken), going_(!kw_line_documents().interrupted) {}
+
+bool t_unread_documents::next(std::string_view stop) {
+  if (!going_) return false;
+  if (to_pass_ > 0) {
+    --to_pass_;
+    return true;
+  }
+  going_ = kw_heredoc_thrown_away(stop);
+  return going_;
+}
+
+// Words and pieces as kw_throw_away_unread_documents cuts them: at unquoted spaces and "|".
+void t_document_finder::text(std::string_view text) {
+  for (const char c : text) {
+    const bool quote = kw_is_quote(c);
+    const int state = walk_.next(c);
+    if (state == 0 && !quote && (c == ' ' || c == '|')) {
+      end_word();
+      // A piece of the pipeline starts: an operator at the end of the last has no target.
+      if (c == '|') after_heredoc_ = false;
+      continue;
+    }
+    only_less_ = only_less_ && c == '<';
+    ++word_size_;
+    // The quotes that open and close are cut from a delimiter.
+    if (!after_heredoc_ || (quote && state == 0)) continue;
+    if (stop_size_ == kLongestStop) {
+      overlong_ = true;
+      continue;
+    }
+    stop_[stop_size_++] = c;
+  }
+}
+
+void t_document_finder::space() {
+  text(" ");
+}
+
+bool t_document_finder::finish() {
+  end_word();
+  return !overlong_;
+}
+
+void t_document_finder::end_word() {
+  if (word_size_ == 0) return;
+  if (after_heredoc_ && going_ && !overlong_)
+    going_ = documents_.next(std::string_view(stop_, stop_size_));
+  after_heredoc_ = only_less_ && word_size_ == 2;
+  word_size_ = 0;
+  only_less_ = true;
+  stop_size_ = 0;
 }
 
 namespace {

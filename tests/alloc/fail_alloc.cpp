@@ -2,6 +2,12 @@
 // once standard input has first delivered data, and makes exactly one of them fail:
 //   VORN_FAIL_ALLOC=N     allocation N (from 1) gives null with errno ENOMEM, or throws
 //                         std::bad_alloc where operator new is reached directly;
+//   VORN_FAIL_ALLOC_RUN=K the K allocations from N on fail, not N alone, so that the paths a
+//                         failure takes meet failures of their own;
+//   VORN_FAIL_ALLOC_FROM_START=1  the count starts when the shell first sets a signal's
+//                         disposition, early in main, for a shell that never reads its
+//                         standard input (command mode); what the runtime allocates before
+//                         main is not the shell's to survive;
 //   VORN_ALLOC_REPORT=F   at exit, "allocations <count>" and "stacks <distinct call stacks>" are
 //                         appended to F; at the failure, "failed <N>" and its call stack.
 // Two switches pick a place instead of a number, where the number would depend on what the line
@@ -20,6 +26,7 @@
 #include <unwind.h>
 
 #include <cerrno>
+#include <csignal>
 #include <cstddef>
 #include <cstdint>
 #include <cstdio>
@@ -40,6 +47,7 @@ struct t_next {
   ssize_t (*read)(int, void *, std::size_t);
   char *(*getcwd)(char *, std::size_t);
   int (*dup2)(int, int);
+  sighandler_t (*signal)(int, sighandler_t);
   void *(*new_single)(std::size_t);
   void *(*new_array)(std::size_t);
   void *(*new_single_nothrow)(std::size_t, const std::nothrow_t &);
@@ -49,8 +57,10 @@ struct t_next {
 struct t_state {
   pid_t owner = 0;  // the shell; a child between vfork and execve is not counted
   bool armed = false;
+  bool arm_at_signal = false;
   unsigned long counted = 0;
   unsigned long fail_at = 0;            // 0: none
+  unsigned long fail_run = 1;           // how many fail from fail_at on
   unsigned long fail_after_getcwd = 0;  // 0: none
   unsigned long getcwd_calls = 0;
   bool fail_next = false;  // the getcwd call was made: the next allocation fails
@@ -109,6 +119,7 @@ void resolve() {
   find(next.read, "read");
   find(next.getcwd, "getcwd");
   find(next.dup2, "dup2");
+  find(next.signal, "signal");
   find(next.new_single, "_Znwm");
   find(next.new_array, "_Znam");
   find(next.new_single_nothrow, "_ZnwmRKSt9nothrow_t");
@@ -214,7 +225,8 @@ bool fails_now() {
 
 bool count_one() {
   ++state.counted;
-  const bool fail = state.counted == state.fail_at;
+  const bool fail = state.fail_at != 0 && state.counted >= state.fail_at &&
+                    state.counted - state.fail_at < state.fail_run;
   if (!fail && state.fail_at != 0) return false;
   if (fail) return fail_one("failed", state.counted);
   void *frames[kFrames];
@@ -247,12 +259,20 @@ __attribute__((constructor)) void start() {
   resolve();
   state.owner = getpid();
   state.fail_at = number_of(getenv("VORN_FAIL_ALLOC"));
+  if (const unsigned long run = number_of(getenv("VORN_FAIL_ALLOC_RUN")); run != 0)
+    state.fail_run = run;
+  state.arm_at_signal = number_of(getenv("VORN_FAIL_ALLOC_FROM_START")) != 0;
   state.fail_after_getcwd = number_of(getenv("VORN_FAIL_ALLOC_AFTER_GETCWD"));
   state.fail_child_dup2 = number_of(getenv("VORN_FAIL_CHILD_DUP2")) != 0;
   if (const char *report = getenv("VORN_ALLOC_REPORT"))
     std::snprintf(state.report, sizeof state.report, "%s", report);
-  const char *const own_variables[] = {"VORN_FAIL_ALLOC", "VORN_FAIL_ALLOC_AFTER_GETCWD",
-                                       "VORN_FAIL_CHILD_DUP2", "VORN_ALLOC_REPORT", "LD_PRELOAD"};
+  const char *const own_variables[] = {"VORN_FAIL_ALLOC",
+                                       "VORN_FAIL_ALLOC_RUN",
+                                       "VORN_FAIL_ALLOC_FROM_START",
+                                       "VORN_FAIL_ALLOC_AFTER_GETCWD",
+                                       "VORN_FAIL_CHILD_DUP2",
+                                       "VORN_ALLOC_REPORT",
+                                       "LD_PRELOAD"};
   for (const char *name : own_variables) unsetenv(name);
 }
 
@@ -348,6 +368,12 @@ int dup2(int from, int to) {
     return -1;
   }
   return next.dup2(from, to);
+}
+
+sighandler_t signal(int num, sighandler_t handler) {
+  resolve();
+  if (state.arm_at_signal && getpid() == state.owner) state.armed = true;
+  return next.signal(num, handler);
 }
 
 }  // extern "C"

@@ -20,6 +20,16 @@ std::vector<std::string> large_values() {
 }
 
 const std::vector<t_resource_limit> kFileSize4096 = {{RLIMIT_FSIZE, 4096}};
+
+// Body lines of $B beyond the largest pipe the system gives, then the lines of tail: a document
+// that only a file can keep.
+std::vector<std::string> beyond_a_pipe(std::vector<std::string> tail) {
+  const std::size_t largest =
+      std::stoul(file_text("/proc/sys/fs/pipe-max-size").value_or("1048576"));
+  std::vector<std::string> body(largest / 100000 + 1, "$B");
+  body.insert(body.end(), tail.begin(), tail.end());
+  return body;
+}
 // Three descriptors beside the standard ones: a file, the duplicate a document is read through,
 // and none left for the file that would keep it.
 const std::vector<t_resource_limit> kFiveDescriptors = {{RLIMIT_NOFILE, 5}};
@@ -75,7 +85,7 @@ INSTANTIATE_TEST_SUITE_P(
                     t_lost_document_case{"NoRoomInItsFile",
                                          kFileSize4096,
                                          "cat << EOF",
-                                         {"$A", "touch body-ran", "EOF"},
+                                         beyond_a_pipe({"touch body-ran", "EOF"}),
                                          "vorn: write: File too large\n",
                                          {}},
                     // Redirections are performed in order: a file before the document has been
@@ -83,10 +93,52 @@ INSTANTIATE_TEST_SUITE_P(
                     t_lost_document_case{"RedirectionsBeforeAndAfter",
                                          kFileSize4096,
                                          "cat > before << EOF > f",
-                                         {"$A", "EOF"},
+                                         beyond_a_pipe({"EOF"}),
                                          "vorn: write: File too large\n",
                                          {{"before", ""}, {"f", "kept\n"}}}),
     [](const testing::TestParamInfo<t_lost_document_case> &info) { return info.param.name; });
+
+// A document that fits a pipe is handed on in one, which no limit on file size cuts, also one
+// for which the pipe must be raised.
+struct t_small_document_case {
+  std::string line;
+  std::vector<std::string> body;  // the last one is the delimiter
+  std::string out;
+};
+
+void PrintTo(const t_small_document_case &c, std::ostream *os) {
+  *os << testing::PrintToString(c.line) << " with " << c.body.size() << " lines";
+}
+
+class DocumentUnderFileSizeLimit : public testing::TestWithParam<t_small_document_case> {};
+
+TEST_P(DocumentUnderFileSizeLimit, IsHandedOnWhole) {
+  const t_small_document_case &c = GetParam();
+  t_shell_options options;
+  options.environment = large_values();
+  options.limits = {{RLIMIT_FSIZE, 1024}};
+  t_shell_session shell(options);
+  shell.type(c.line + "\n");
+  shell.wait_for(c.line + "\r\n");
+  for (std::size_t i = 0; i + 1 < c.body.size(); ++i) {
+    shell.wait_for("> ");
+    shell.type(c.body[i] + "\n");
+    shell.wait_for(c.body[i] + "\r\n");
+  }
+  shell.wait_for("> ");
+  EXPECT_EQ(shell.type_line(c.body.back()), c.out);
+  EXPECT_EQ(shell.type_line("echo $?"), "0\n");
+  EXPECT_EQ(shell.error_output(), "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, DocumentUnderFileSizeLimit,
+    testing::Values(t_small_document_case{"cat << EOF",
+                                          {std::string(3000, 'x'), "EOF"},
+                                          std::string(3000, 'x') + "\n"},
+                    t_small_document_case{"cat << EOF | wc -c", {"$A", "$B", "EOF"}, "105002\n"},
+                    t_small_document_case{
+                        "cat << EOF | wc -c", {"$B", "$B", "$B", "$B", "$B", "EOF"}, "500005\n"}));
 
 // What a built-in hands to the next command is no file: the limit on file size does not cut it.
 class PipeUnderFileSizeLimit : public testing::TestWithParam<t_line_case> {};

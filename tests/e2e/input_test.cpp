@@ -319,32 +319,31 @@ TEST(ScriptInputMemory, DoesNotGrowWithTheNumberOfLines) {
   EXPECT_LT(many, few + 4096) << "kB after 5000 lines of 1 kB against " << few << " after 10";
 }
 
-// Ctrl-C while the shell waits for the rest of a line on a pipe: the part read so far is shown
-// on its own line and dropped, and a fresh line starts; Ctrl-\ drops it without a word.
-TEST(ScriptInputSignals, CtrlCAndCtrlBackslashDropThePartRead) {
+// Ctrl-C while the shell waits for the rest of a line on a pipe: the whole line is dropped, the
+// part read before the signal and the part after it, and shown on its own line after the
+// prompt; the next line runs. Ctrl-\ does the same.
+TEST(ScriptInputSignals, CtrlCAndCtrlBackslashDropTheLineWhole) {
   t_temp_dir place;
   const std::string prompt = place.path().string() + "$ ";
   t_script_shell shell(t_input_kind::pipe, {.directory = place.path()});
   shell.feed("echo one");
   shell.wait_until_waiting();
   shell.send_signal(SIGINT);
-  shell.wait_for_output(prompt + "echo one\n");
-  shell.feed("echo two\necho th");
-  shell.wait_for_output("two\n");
+  shell.feed(" two\necho th");
+  shell.wait_for_output(prompt + "echo one two\n");
   shell.wait_until_waiting();
   shell.send_signal(SIGQUIT);
-  shell.wait_until_waiting();
-  shell.feed("echo four\n");
+  shell.feed("ree\necho four\n");
   const t_script_result result = shell.finish();
-  EXPECT_EQ(result.out, prompt + "echo one\n" + prompt + "echo two\ntwo\n" + prompt +
+  EXPECT_EQ(result.out, prompt + "echo one two\n" + prompt + "echo three\n" + prompt +
                             "echo four\nfour\n" + prompt + "exit\n");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 0);
 }
 
-// Ctrl-C while a document waits for its next line on a pipe drops the command; what comes next
-// is a new line.
-TEST(ScriptInputSignals, CtrlCEndsADocument) {
+// Ctrl-C while a document waits for its next line on a pipe drops the command, and the rest of
+// the document up to its delimiter is thrown away: the line after it is a new line.
+TEST(ScriptInputSignals, CtrlCDropsTheRestOfADocument) {
   t_temp_dir place;
   const std::string prompt = place.path().string() + "$ ";
   t_script_shell shell(t_input_kind::pipe, {.directory = place.path()});
@@ -352,16 +351,16 @@ TEST(ScriptInputSignals, CtrlCEndsADocument) {
   shell.wait_for_output("> > ");
   shell.wait_until_waiting();
   shell.send_signal(SIGINT);
-  shell.feed("echo after\n");
+  shell.feed("echo in-body\nEOF\necho after\n");
   const t_script_result result = shell.finish();
   EXPECT_EQ(result.out,
-            prompt + "cat << EOF\n> > " + prompt + "echo after\nafter\n" + prompt + "exit\n");
+            prompt + "cat << EOF\n> > > " + prompt + "echo after\nafter\n" + prompt + "exit\n");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 0);
 }
 
 // Off a terminal too, Ctrl-C in a document drops its whole line: the command before it does not
-// run, and the lines after it are new lines, not the body of its later document.
+// run, and its later document is thrown away to its delimiter as well.
 TEST(ScriptInputSignals, CtrlCInADocumentDropsTheWholeLine) {
   t_temp_dir place;
   const std::string prompt = place.path().string() + "$ ";
@@ -370,12 +369,12 @@ TEST(ScriptInputSignals, CtrlCInADocumentDropsTheWholeLine) {
   shell.wait_for_output("> > ");
   shell.wait_until_waiting();
   shell.send_signal(SIGINT);
-  shell.feed("echo after\nB\n");
+  shell.feed("A\necho in-body\nB\necho after\n");
   const t_script_result result = shell.finish();
-  EXPECT_EQ(result.out, prompt + "echo ran | cat << A | cat << B > out\n> > " + prompt +
-                            "echo after\nafter\n" + prompt + "B\n" + prompt + "exit\n");
-  EXPECT_EQ(result.err, "vorn: B: command not found\n");
-  EXPECT_EQ(result.status, 127);
+  EXPECT_EQ(result.out, prompt + "echo ran | cat << A | cat << B > out\n> > > > " + prompt +
+                            "echo after\nafter\n" + prompt + "exit\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_EQ(result.status, 0);
   EXPECT_FALSE(file_text(place.path() / "out"));
 }
 

@@ -17,10 +17,12 @@
 #include "address_space.h"
 #include "cmd/cmd.h"
 #include "data/data.h"
+#include "env/env_fill.h"
+#include "format/format.h"
+#include "input/source.h"
 #include "libkwx_capture.h"
 #include "redirection/heredoc.h"
 #include "test_files.h"
-#include "input/source.h"
 
 namespace {
 
@@ -339,8 +341,8 @@ class t_descriptors_left {
   rlimit saved_;
 };
 
-// With no descriptor to spare, the document is still read up to its delimiter, from standard
-// input itself, and thrown away with the reason: none of its lines may be taken for a command.
+// With no descriptor to spare for the file that would keep it, the document is still read up to
+// its delimiter and thrown away with the reason: none of its lines may be taken for a command.
 TEST_F(Heredoc, WithNoDescriptorToSpareTheDocumentIsReadAndThrownAway) {
   const t_typed_input in("a\nEOF\nnext\n");
   int fd = 0;
@@ -353,22 +355,24 @@ TEST_F(Heredoc, WithNoDescriptorToSpareTheDocumentIsReadAndThrownAway) {
   });
   EXPECT_EQ(fd, kHeredocLost);
   EXPECT_EQ(prompts, "> > ");
-  EXPECT_EQ(error, "vorn: dup: Too many open files\n");
+  EXPECT_EQ(error, "vorn: memfd_create: Too many open files\n");
   EXPECT_EQ(*kw_get_heredoc(), -1);
   kw_input().give_back();
   EXPECT_EQ(read_all(0), "next\n");
 }
 
-// With a descriptor to read through but no file to keep the document in, it is still read up
-// to its delimiter: none of its lines may be left to be taken for a command.
-TEST_F(Heredoc, ADocumentThatCannotBeKeptIsReadAndThrownAway) {
+// Off a terminal a document is read from standard input itself, with no duplicate to close:
+// one descriptor to spare keeps it whole, and the input goes on after its delimiter.
+TEST_F(Heredoc, OffATerminalOneDescriptorKeepsADocument) {
   const t_typed_input in("a\n$V\nEOF\nnext\n");
   int fd = 0;
   const std::string prompts = capture(1, [&] {
     const t_descriptors_left limit(1);
     fd = kw_heredoc(data_, "EOF");
   });
-  EXPECT_EQ(fd, kHeredocLost);
+  ASSERT_GE(fd, 0);
+  EXPECT_EQ(read_all(fd), "a\nvalue\n");
+  close(fd);
   EXPECT_EQ(prompts, "> > > ");
   EXPECT_EQ(*kw_get_heredoc(), -1);
   kw_input().give_back();
@@ -439,6 +443,53 @@ TEST_F(Heredoc, ADroppedLineThrowsAwayTheDocumentsItHasNotRead) {
     EXPECT_EQ(kw_line_documents().taken, 3u);
     kw_input().give_back();
     EXPECT_EQ(read_all(0), c.left);
+  }
+}
+
+// A dropped line whose shaped copy finds no memory: streamed through shaping and expansion into
+// the finder, it throws away exactly the documents that the shaped line gives.
+TEST_F(Heredoc, TheFinderFindsTheDocumentsOfTheShapedLine) {
+  add_sort(data_.env, t_env{"OP", "<< W", false});
+  add_sort(data_.env, t_env{"Q", "'", false});
+  const std::string typed = "a\nA\nW\nEOF\nvalue\nB C\nB\nC\nPID\n2\n$\n<<\nnext\n";
+  const std::string lines[] = {
+      "cat << A",
+      "cat<<A|cat <<W>out",
+      "cat <<$W",
+      "cat <<$W\"\" <<$V",
+      "cat << 'B C'",
+      "cat << \"B\"' 'C < in",
+      "cat $OP\"\" << B",
+      "cat \"<<\" A << $$",
+      "cat << $? << $$ << $",
+      "cat << $W$V",
+      "echo $Q << $Q A",
+      "echo $Q$Q\"\" << A",
+      "echo $V $W << A",
+      "cat '<<' A | cat \"$OP\" << '<<'",
+      "cat << A << B | cat < x >> y << C",
+  };
+  for (const std::string &line : lines) {
+    SCOPED_TRACE(line);
+    const auto left_after = [&](const auto &drop) {
+      const t_typed_input in(typed);
+      const std::string prompts = capture(1, [&] {
+        kw_heredoc_new_line();
+        drop();
+      });
+      kw_input().give_back();
+      return prompts + "|" + read_all(0);
+    };
+    const std::string shaped =
+        left_after([&] { kw_throw_away_unread_documents(kw_formater(data_, line)); });
+    const std::string streamed = left_after([&] {
+      t_document_finder finder;
+      t_streamed_filler filler(data_, finder);
+      kw_shape_into(line, filler);
+      EXPECT_TRUE(filler.finish());
+      EXPECT_TRUE(finder.finish());
+    });
+    EXPECT_EQ(streamed, shaped);
   }
 }
 
