@@ -1,7 +1,8 @@
 // Here-documents read from a file: the input's first line is the delimiter, the rest is what
 // standard input holds. The document is every line before the delimiter line, each expanded
-// over the small fixed store and ended by "\n"; a last line without "\n" keeps all of its
-// characters, 0 bytes are dropped, and nothing is left open.
+// over the small fixed store and ended by "\n"; a line ends at "\n", "\r" or the pair "\r\n",
+// a last line without an end keeps all of its characters, 0 bytes are dropped from the lines,
+// and nothing is left open.
 #include <sys/mman.h>
 #include <unistd.h>
 
@@ -56,14 +57,14 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t siz
 namespace {
 
 std::string expected_document(std::string input, const std::string &stop, const t_data &data) {
-  std::erase(input, '\0');
   std::string document;
   std::size_t at = 0;
   while (at < input.size()) {
-    const std::size_t newline = input.find('\n', at);
-    const std::size_t end = newline == std::string::npos ? input.size() : newline;
-    const std::string line = input.substr(at, end - at);
-    at = end + 1;
+    const std::size_t line_end = input.find_first_of("\n\r", at);
+    const std::size_t end = line_end == std::string::npos ? input.size() : line_end;
+    std::string line = input.substr(at, end - at);
+    std::erase(line, '\0');
+    at = input.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
     if (line == stop) break;
     document += rules::expand(line, fuzz::fixed_store(), data.exit_code) + "\n";
   }
