@@ -90,7 +90,9 @@ t_read t_input_reader::scan_line(const t_line_request &request, Take take) {
     take(std::string_view(begin, static_cast<std::size_t>(line_end - begin)));
     if (line_end != end) {
       used_ = static_cast<std::size_t>(line_end - bytes_) + 1;
-      if (*line_end == '\r') {
+      // At a terminal a "\r" typed ahead while the editor had it may be followed by an Enter
+      // of line mode, which is a line of its own.
+      if (*line_end == '\r' && kind_ != t_kind::terminal) {
         after_return_ = true;
         pass_newline_after_return();
       }

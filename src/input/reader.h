@@ -25,7 +25,7 @@ struct t_line_request {
 
 // A line ends at "\n", at "\r" or at the pair "\r\n", which is one line end: scripts written
 // elsewhere end their lines with the pair, and a terminal's Enter gives "\r" where the line
-// editor had it.
+// editor had it (there a "\n" after it is an Enter of its own).
 //
 // Reads lines from one descriptor in blocks, and puts the descriptor back just after the last
 // line handed out when asked to: a seekable input by seeking back, a pipe by reading exactly
