@@ -179,14 +179,14 @@ cy:x:1002:1002::/home/cy:/bin/vorn
 vornish:x:1003:1003::/home/vornish:/usr/bin/vorn2'
 warning='vorn: the login shell of these accounts is vorn: ann cy
 vorn: change it before they log in again: chsh -s /bin/bash NAME'
+# prerm ACTION EXPECTED_STDERR ENV_ARGUMENTS...
 prerm() {
-  expected=$1
-  shift
-  if ! got=$(env "$@" sh "$control/prerm" "$prerm_action" 2>&1 >"$out/prerm.out"); then
-    fail "prerm $prerm_action failed ($*)"
-  fi
-  [ ! -s "$out/prerm.out" ] || fail "prerm $prerm_action wrote on standard output: $(cat "$out/prerm.out")"
-  [ "$got" = "$expected" ] || fail "prerm $prerm_action ($*) wrote:
+  action=$1 expected=$2
+  shift 2
+  got=$(env "$@" sh "$control/prerm" "$action" 2>&1 >"$out/prerm.out") ||
+    fail "prerm $action failed ($*)"
+  [ ! -s "$out/prerm.out" ] || fail "prerm $action wrote on standard output: $(cat "$out/prerm.out")"
+  [ "$got" = "$expected" ] || fail "prerm $action ($*) wrote:
 $got"
 }
 root=$out/root-accounts
@@ -194,14 +194,11 @@ mkdir -p "$root/etc" "$out/fake"
 printf '%s\n' "$passwd" >"$root/etc/passwd"
 printf '#!/bin/sh\n[ "$*" = passwd ] && cat "%s"\n' "$root/etc/passwd" >"$out/fake/getent"
 chmod 755 "$out/fake/getent"
-prerm_action=remove
-prerm "$warning" DPKG_ROOT="$root"
-prerm "$warning" -u DPKG_ROOT PATH="$out/fake:/usr/sbin:/usr/bin:/sbin:/bin"
-prerm_action=upgrade
-prerm "" DPKG_ROOT="$root"
+prerm remove "$warning" DPKG_ROOT="$root"
+prerm remove "$warning" -u DPKG_ROOT PATH="$out/fake:/usr/sbin:/usr/bin:/sbin:/bin"
+prerm upgrade "" DPKG_ROOT="$root"
 grep -v '/vorn$' "$root/etc/passwd" >"$out/passwd" && mv "$out/passwd" "$root/etc/passwd"
-prerm_action=remove
-prerm "" DPKG_ROOT="$root"
+prerm remove "" DPKG_ROOT="$root"
 
 # Reproducible: two builds of the last commit (a copy of the sources outside git), from
 # folders whose paths differ in length, one after the other, give the same file.
@@ -214,17 +211,16 @@ fresh_sources() {
       tar -C "$1" --no-same-owner -xf -
   fi
 }
-built=""
-for folder in a/vorn "a folder with a longer name/vorn"; do
-  fresh_sources "$out/$folder"
+first=$out/a/vorn
+second="$out/a folder with a longer name/vorn"
+for folder in "$first" "$second"; do
+  fresh_sources "$folder"
   env -i PATH="$PATH" HOME="$HOME" TMPDIR="$TMPDIR" \
-    make --no-print-directory -C "$out/$folder" package >"$out/make.log" 2>&1 ||
+    make --no-print-directory -C "$folder" package >"$out/make.log" 2>&1 ||
     { cat "$out/make.log" >&2; exit 1; }
-  built="$built$out/$folder/build/vorn_${version}_$arch.deb
-"
 done
-first=$(printf '%s' "$built" | sed -n 1p)
-second=$(printf '%s' "$built" | sed -n 2p)
+first=$first/build/vorn_${version}_$arch.deb
+second=$second/build/vorn_${version}_$arch.deb
 if [ "$(sha256sum <"$first")" != "$(sha256sum <"$second")" ]; then
   report=$(cmp "$first" "$second" 2>&1 || true)
   for deb in "$first" "$second"; do
