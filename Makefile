@@ -1,6 +1,7 @@
 # Entry points for people; the real build is CMake + Ninja (see CMakePresets.json). Each target
 # first installs the Debian packages of its own lists in .ci/deps (as root; otherwise it names
-# them).
+# them). Builds and test runs print little when they succeed (.ci/build, .ci/test): their logs
+# stay in the build tree.
 JOBS := $(shell nproc)
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
@@ -11,33 +12,33 @@ FUZZ_SECONDS ?= 60
 build:
 	@bash .ci/deps build
 	@[ -f build/build.ninja ] || cmake --preset release >/dev/null
-	@cmake --build build
+	@bash .ci/build build
 
 # Builds the shell alone.
 run:
 	@bash .ci/deps build
 	@[ -f build/build.ninja ] || cmake --preset release >/dev/null
-	@cmake --build build --target vorn
+	@bash .ci/build build --target vorn
 	@./build/vorn
 
 test:
 	@bash .ci/deps build package test
 	@grep -qx 'BUILD_TESTING:BOOL=ON' build/CMakeCache.txt 2>/dev/null || \
 	  cmake --preset release -DBUILD_TESTING=ON >/dev/null
-	@cmake --build build
-	@ctest --test-dir build --output-on-failure --no-tests=error -j$(JOBS)
+	@bash .ci/build build
+	@bash .ci/test build -j$(JOBS)
 
 test-sanitize:
 	@bash .ci/deps build package test
 	@[ -f build-sanitize/build.ninja ] || cmake --preset sanitize >/dev/null
-	@cmake --build build-sanitize
-	@ctest --test-dir build-sanitize --output-on-failure --no-tests=error -j$(JOBS)
+	@bash .ci/build build-sanitize
+	@bash .ci/test build-sanitize -j$(JOBS)
 
 test-clang:
 	@bash .ci/deps build package test clang
 	@[ -f build-clang/build.ninja ] || cmake --preset clang >/dev/null
-	@cmake --build build-clang
-	@ctest --test-dir build-clang --output-on-failure --no-tests=error -j$(JOBS)
+	@bash .ci/build build-clang
+	@bash .ci/test build-clang -j$(JOBS)
 
 # Installs under $(DESTDIR)$(PREFIX), stripped, with a list of what it installed in the tree.
 # The build tree's owner builds what is missing first; anyone else (sudo make install) installs
@@ -72,12 +73,12 @@ bench: build bench-deps
 fuzz:
 	@bash .ci/deps build fuzz
 	@[ -f build-fuzz/build.ninja ] || cmake --preset fuzz >/dev/null
-	@cmake --build build-fuzz --target fuzz_targets
+	@bash .ci/build build-fuzz --target fuzz_targets
 	@tests/fuzz/run.sh build-fuzz $(FUZZ_SECONDS)
 
 # Random editor keys typed into the sanitize build's shell for FUZZ_SECONDS; SEED=n replays a run.
 fuzz-keys:
 	@bash .ci/deps build package test
 	@[ -f build-sanitize/build.ninja ] || cmake --preset sanitize >/dev/null
-	@cmake --build build-sanitize --target fuzz_keys
+	@bash .ci/build build-sanitize --target fuzz_keys
 	@build-sanitize/tests/fuzz/keys/fuzz_keys --seconds $(FUZZ_SECONDS) $(if $(SEED),--seed $(SEED))

@@ -10,3 +10,10 @@
 #   -z pack-relative-relocs, made no start faster.)
 target_link_options(vorn PRIVATE -static-libstdc++ -static-libgcc LINKER:-z,now LINKER:-z,relro
                     LINKER:--gc-sections)
+# The same program from any folder: no path of the build in its debugging sections, which its
+# build id is computed over. Of two maps that both match, the last one given wins, so a build
+# tree inside the sources becomes ./build and one elsewhere build.
+foreach(target IN ITEMS kwx vorn_core vorn)
+  target_compile_options(${target} PRIVATE -ffile-prefix-map=${PROJECT_BINARY_DIR}=build
+                         -ffile-prefix-map=${PROJECT_SOURCE_DIR}=.)
+endforeach()

@@ -1,6 +1,8 @@
 # The Debian package, built by `make package` with CPack: the shell under /usr, its manual page
-# and changelog compressed as Debian wants, the copyright file, and maintainer scripts that list the shell in /etc/shells. The library stays out: it serves C
-# programs, not the shell's users.
+# and changelog compressed as Debian wants, the copyright file, and maintainer scripts that list
+# the shell in /etc/shells and, before a removal, name the accounts that log in with it. The
+# library stays out: it serves C programs, not the shell's users. Two builds of the same commit
+# give the same file (see deb/source_date.cmake and the file maps of link.cmake).
 find_program(GZIP gzip REQUIRED)
 # Compresses source into build/doc/<name>.gz (-n: no name or time stamp, so builds are equal).
 function(vorn_gzip target source name)
@@ -49,6 +51,10 @@ if(editor_package)
   set(CPACK_DEBIAN_PACKAGE_DEPENDS "${editor_package} (>= ${READLINE_VERSION})")
 endif()
 set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/deb/postinst
+                                       ${CMAKE_CURRENT_LIST_DIR}/deb/prerm
                                        ${CMAKE_CURRENT_LIST_DIR}/deb/postrm)
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
+set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/deb/source_date.cmake)
+set(CPACK_VORN_SOURCE_DIR ${PROJECT_SOURCE_DIR})
+set(CPACK_VORN_CHANGELOG ${CMAKE_CURRENT_LIST_DIR}/deb/changelog)
 include(CPack)

@@ -2,14 +2,20 @@
 # Builds the Debian package into a temporary directory and checks it as Debian would: lintian
 # shows no tag, the control fields, the contents, the changelog of this version, a copyright file
 # that names every library linked into the program, and maintainer scripts that list the shell
-# in /etc/shells and take it out again, run against scratch roots. Installing it on this system
-# is left to people.
+# in /etc/shells and take it out again and a prerm that names the accounts whose login shell it
+# is, run against scratch roots; and two builds of the sources' last commit, from two folders,
+# give the same file. Installing it on this system is left to people.
+# Usage: package_test.sh BUILD_DIR VERSION MANUAL_PAGE SOURCE_DIR
 set -eu
 build=$1
 version=$2
 page=$3
+source=$4
 out=$(mktemp -d)
 trap 'rm -rf "$out"' EXIT
+# lintian and dpkg-shlibdeps leave files in the temporary directory: this one goes with $out.
+export TMPDIR="$out/tmp"
+mkdir "$TMPDIR"
 failed=0
 fail() {
   echo "package: $*" >&2
@@ -46,8 +52,10 @@ field Depends | tr ',' '\n' | grep -Eq "^ *$owner \(>= [0-9.]+\)$" ||
   fail "Depends does not ask for $owner: $(field Depends)"
 dpkg-deb --info "$deb" | grep -Eq '^ +[0-9]+ bytes, +[0-9]+ lines +\* +postinst ' ||
   fail "no executable postinst"
-dpkg-deb --info "$deb" | grep -Eq '^ +[0-9]+ bytes, +[0-9]+ lines +\* +postrm ' ||
-  fail "no executable postrm"
+for script in postinst prerm postrm; do
+  dpkg-deb --info "$deb" | grep -Eq "^ +[0-9]+ bytes, +[0-9]+ lines +\\* +$script " ||
+    fail "no executable $script"
+done
 
 files=$(dpkg-deb --contents "$deb" | awk '$1 !~ /^d/ { print $6 }' | LC_ALL=C sort)
 want="./usr/bin/vorn
@@ -124,7 +132,7 @@ set +f
 # bookworm, one where it is not. add-shell and remove-shell edit $DPKG_ROOT/etc/shells.
 control=$out/control
 dpkg-deb --control "$deb" "$control"
-for script in postinst postrm; do sh -n "$control/$script" || fail "$script: not sh"; done
+for script in postinst prerm postrm; do sh -n "$control/$script" || fail "$script: not sh"; done
 maintainer() {
   DPKG_ROOT=$1 PATH=/usr/sbin:/usr/bin:/sbin:/bin sh "$control/$2" "$3" ||
     fail "$2 $3 failed in $1"
@@ -160,4 +168,69 @@ for layout in merged split; do
   expect_shells "$root" '/bin/sh
 /usr/bin/sh' "postrm remove"
 done
+
+# prerm: before a removal it names, on standard error, the accounts whose login shell is the
+# shell under either name, and says how to change it; an upgrade says nothing; the removal goes
+# on. Below a DPKG_ROOT the accounts are that root's; otherwise getent's (a stand-in here).
+passwd='root:x:0:0:root:/root:/bin/bash
+ann:x:1000:1000::/home/ann:/usr/bin/vorn
+bob:x:1001:1001::/home/bob:/bin/sh
+cy:x:1002:1002::/home/cy:/bin/vorn
+vornish:x:1003:1003::/home/vornish:/usr/bin/vorn2'
+warning='vorn: the login shell of these accounts is vorn: ann cy
+vorn: change it before they log in again: chsh -s /bin/bash NAME'
+# prerm ACTION EXPECTED_STDERR ENV_ARGUMENTS...
+prerm() {
+  action=$1 expected=$2
+  shift 2
+  got=$(env "$@" sh "$control/prerm" "$action" 2>&1 >"$out/prerm.out") ||
+    fail "prerm $action failed ($*)"
+  [ ! -s "$out/prerm.out" ] || fail "prerm $action wrote on standard output: $(cat "$out/prerm.out")"
+  [ "$got" = "$expected" ] || fail "prerm $action ($*) wrote:
+$got"
+}
+root=$out/root-accounts
+mkdir -p "$root/etc" "$out/fake"
+printf '%s\n' "$passwd" >"$root/etc/passwd"
+printf '#!/bin/sh\n[ "$*" = passwd ] && cat "%s"\n' "$root/etc/passwd" >"$out/fake/getent"
+chmod 755 "$out/fake/getent"
+prerm remove "$warning" DPKG_ROOT="$root"
+prerm remove "$warning" -u DPKG_ROOT PATH="$out/fake:/usr/sbin:/usr/bin:/sbin:/bin"
+prerm upgrade "" DPKG_ROOT="$root"
+grep -v '/vorn$' "$root/etc/passwd" >"$out/passwd" && mv "$out/passwd" "$root/etc/passwd"
+prerm remove "" DPKG_ROOT="$root"
+
+# Reproducible: two builds of the last commit (a copy of the sources outside git), from
+# folders whose paths differ in length, one after the other, give the same file.
+fresh_sources() {
+  if git -C "$source" rev-parse --verify -q HEAD >/dev/null 2>&1; then
+    git clone -q --no-hardlinks "$source" "$1"
+  else
+    mkdir -p "$1"
+    tar -C "$source" --exclude='./build*' --exclude=./b --exclude=./.git -cf - . |
+      tar -C "$1" --no-same-owner -xf -
+  fi
+}
+first=$out/a/vorn
+second="$out/a folder with a longer name/vorn"
+for folder in "$first" "$second"; do
+  fresh_sources "$folder"
+  env -i PATH="$PATH" HOME="$HOME" TMPDIR="$TMPDIR" \
+    make --no-print-directory -C "$folder" package >"$out/make.log" 2>&1 ||
+    { cat "$out/make.log" >&2; exit 1; }
+done
+first=$first/build/vorn_${version}_$arch.deb
+second=$second/build/vorn_${version}_$arch.deb
+if [ "$(sha256sum <"$first")" != "$(sha256sum <"$second")" ]; then
+  report=$(cmp "$first" "$second" 2>&1 || true)
+  for deb in "$first" "$second"; do
+    dpkg-deb --extract "$deb" "$deb.tree"
+    report="$report
+$deb:
+$(dpkg-deb --ctrl-tarfile "$deb" | tar -tv --full-time)
+$(dpkg-deb --fsys-tarfile "$deb" | tar -tv --full-time)
+$(readelf -n "$deb.tree/usr/bin/vorn" | grep 'Build ID')"
+  done
+  fail "two builds of the same sources differ: $report"
+fi
 exit $failed
