@@ -65,7 +65,8 @@ std::string expected_document(std::string input, const std::string &stop, const 
     std::string line = input.substr(at, end - at);
     std::erase(line, '\0');
     at = input.compare(end, 2, "\r\n") == 0 ? end + 2 : end + 1;
-    if (line == stop) break;
+    // What the input ends with, without a line end, is a line only when it holds a character.
+    if (line == stop || (line_end == std::string::npos && line.empty())) break;
     document += rules::expand(line, fuzz::fixed_store(), data.exit_code) + "\n";
   }
   return document;

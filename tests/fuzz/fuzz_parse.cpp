@@ -19,6 +19,8 @@ struct t_record {
   std::vector<std::string> args;
   std::optional<std::string> executable;
   bool own_cmd = false;
+  // A failed redirection: the record keeps its place in the pipeline, with nothing to run.
+  bool dropped = false;
   fuzz::t_redirected redirected;
 };
 
@@ -101,6 +103,8 @@ t_parsed expected_parse(std::string_view line, const fuzz::t_sandbox &sandbox) {
     parsed.messages += record.redirected.message;
     if (record.redirected.failed) {
       parsed.status = 1;
+      record.dropped = true;
+      parsed.records.push_back(record);
       continue;
     }
     for (const std::string &word : rules::split(rules::remove_redirections(piece), ' '))
@@ -143,6 +147,7 @@ void check_records(const t_data &data, const t_parsed &expected, const fuzz::t_s
     fuzz::check(cmd.args == record.args, "the words of a record");
     fuzz::check(cmd.executable == record.executable, "the executable of a record");
     fuzz::check(cmd.own_cmd == record.own_cmd, "built-ins are told from programs");
+    fuzz::check(cmd.dropped == record.dropped, "a command whose redirection failed is dropped");
     if (expected.result == 0)
       check_descriptors(cmd, record, i == 0, i + 1 == data.cmds.size(), sandbox);
   }
