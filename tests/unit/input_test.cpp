@@ -236,10 +236,6 @@ class InputReaderGivingBack : public InputReader {};
 // the last line it handed out.
 TEST_P(InputReaderGivingBack, GivesBackEverythingAfterTheLastLineHandedOut) {
   const auto &[source_kind, content] = GetParam();
-  const bool bytewise = source_kind == t_source::pipe_without_descriptors ||
-                        source_kind == t_source::pipe_refusing_tee;
-  if (bytewise && content.bytes.find('\r') != std::string::npos)
-    GTEST_SKIP() << "a byte at a time, a pair's newline after a give-back is left in the input";
   t_input_source source(source_kind, content.bytes);
   t_input_reader reader(source.fd());
   const t_line_request request = request_for(source);
@@ -281,13 +277,26 @@ std::string case_name(const testing::TestParamInfo<InputReader::ParamType> &info
   return kinds[static_cast<int>(source_kind)] + std::string(content.name);
 }
 
-constexpr t_source kGivingBack[] = {t_source::file, t_source::pipe, t_source::socket,
-                                    t_source::pipe_without_descriptors,
-                                    t_source::pipe_refusing_tee};
+constexpr t_source kGivingBack[] = {t_source::file, t_source::pipe, t_source::socket};
+constexpr t_source kGivingBackBytewise[] = {t_source::pipe_without_descriptors,
+                                            t_source::pipe_refusing_tee};
+
+// Read a byte at a time, the input cannot be looked into: the newline of a pair that a
+// give-back cuts after its return is left in the input.
+std::vector<t_content> contents_without_returns() {
+  std::vector<t_content> contents;
+  for (const t_content &content : kContents)
+    if (content.bytes.find('\r') == std::string::npos) contents.push_back(content);
+  return contents;
+}
 
 INSTANTIATE_TEST_SUITE_P(Cases, InputReaderGivingBack,
                          testing::Combine(testing::ValuesIn(kGivingBack),
                                           testing::ValuesIn(kContents)),
+                         case_name);
+INSTANTIATE_TEST_SUITE_P(Bytewise, InputReaderGivingBack,
+                         testing::Combine(testing::ValuesIn(kGivingBackBytewise),
+                                          testing::ValuesIn(contents_without_returns())),
                          case_name);
 
 INSTANTIATE_TEST_SUITE_P(Cases, InputReader,
