@@ -86,6 +86,9 @@ t_editor_source::t_editor_source() : t_person_source(t_line_ends::newline_or_ret
 std::optional<t_command_line> t_editor_source::read_after(const std::string &prompt) {
   take_foreground_back();
   const t_editor_library &editor = kw_editor_library();
+  // The editor hears of a resized window only while it reads: one resized while a program ran
+  // is read now. Before the first line it has no stream yet, and reads the size as it starts.
+  if (*editor.rl_instream != nullptr) editor.rl_reset_screen_size();
   while (true) {
     const std::unique_ptr<char, decltype(&std::free)> line(editor.readline(prompt.c_str()),
                                                            &std::free);
