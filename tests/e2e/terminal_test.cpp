@@ -32,5 +32,24 @@ TEST(TerminalSize, AChangeWhileAProgramRunsIsSeenAtTheNextPrompt) {
   EXPECT_EQ(shown(80), shown(40));
 }
 
+// An editor's shell buffer edits the line itself and sends it whole, Tabs included: the shell
+// reads it plainly, as text, and says nothing about it.
+TEST(EditorShellBuffer, ATabInASentLineIsText) {
+  t_shell_options options;
+  options.environment = environment_with({"TERM=dumb", "INSIDE_EMACS=29.1,comint"});
+  // The first prompt comes without the line editor, which the session would wait for.
+  options.prompts = false;
+  t_shell_session shell(options);
+  const std::string prompt = shell.directory().string() + "$ ";
+  EXPECT_EQ(shell.wait_for(prompt), prompt);
+  EXPECT_EQ(shell.output(), prompt);
+  // With a file "apple" there, a Tab after "a" taken for completion would make "apple ".
+  shell.type("echo > apple\n");
+  EXPECT_EQ(shell.wait_for(prompt), "echo > apple\r\n" + prompt);
+  shell.type("echo a\tz\n");
+  EXPECT_EQ(shell.wait_for(prompt), "echo a\tz\r\na\tz\r\n" + prompt);
+  EXPECT_EQ(shell.error_output(), "");
+}
+
 }  // namespace
 }  // namespace vorn_e2e
