@@ -37,7 +37,8 @@ class t_plain_source final : public t_person_source {
 
  private:
   std::optional<t_command_line> read_after(const std::string &prompt) override;
-  // Ctrl-C: what was read stays on its own line, a fresh prompt after it.
+  // Ctrl-C, and Ctrl-\ at a terminal: what was read stays on its own line, a fresh prompt after
+  // it.
   void show_dropped(const std::string &prompt, std::string_view line) const;
 
   const bool at_terminal_;
@@ -68,8 +69,9 @@ std::optional<t_command_line> t_plain_source::read_after(const std::string &prom
   t_command_line line;
   t_read got;
   while ((got = kw_read_command_line(kw_standard_input(), request, line)) == t_read::interrupted) {
-    // Ctrl-\ drops what was read without a word.
-    if (dropped_by == SIGINT) show_dropped(prompt, line.text);
+    // Off a terminal Ctrl-\ drops what was read without a word; at one, the prompt is shown
+    // anew on a line of its own, after what the terminal showed of the dropped text.
+    if (dropped_by == SIGINT || at_terminal_) show_dropped(prompt, line.text);
     line.text.clear();
     line.dropped = false;
     dropped_by = 0;

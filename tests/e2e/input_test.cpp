@@ -357,7 +357,7 @@ TEST(ScriptInputSignals, CtrlCEndsADocument) {
   shell.feed("echo after\n");
   const t_script_result result = shell.finish();
   EXPECT_EQ(result.out,
-            prompt + "cat << EOF\n> > " + prompt + "echo after\nafter\n" + prompt + "exit\n");
+            prompt + "cat << EOF\n> > \n" + prompt + "echo after\nafter\n" + prompt + "exit\n");
   EXPECT_EQ(result.err, "");
   EXPECT_EQ(result.status, 0);
 }
@@ -374,7 +374,7 @@ TEST(ScriptInputSignals, CtrlCInADocumentDropsTheWholeLine) {
   shell.send_signal(SIGINT);
   shell.feed("echo after\nB\n");
   const t_script_result result = shell.finish();
-  EXPECT_EQ(result.out, prompt + "echo ran | cat << A | cat << B > out\n> > " + prompt +
+  EXPECT_EQ(result.out, prompt + "echo ran | cat << A | cat << B > out\n> > \n" + prompt +
                             "echo after\nafter\n" + prompt + "B\n" + prompt + "exit\n");
   EXPECT_EQ(result.err, "vorn: B: command not found\n");
   EXPECT_EQ(result.status, 127);
