@@ -36,6 +36,8 @@ int read_typed_ahead_first(FILE *stream);
 int read_pasted_key(int fd);
 int kw_paste(int count, int key);
 int kw_ignore_key(int count, int key);
+int kw_accept_line(int count, int key);
+void let_go(UNDO_LIST *changes);
 bool kw_read_paste(std::string &text);
 int kw_use_pasted_part();
 
@@ -77,6 +79,11 @@ t_editor_source::t_editor_source() : t_person_source(t_line_ends::newline_or_ret
   // The end of a paste given up at Ctrl-C may still come: alone it is nothing.
   editor.rl_bind_keyseq_in_map(kPasteEndKeys, kw_ignore_key, *editor.emacs_standard_keymap);
   editor.rl_bind_keyseq_in_map(kPasteEndKeys, kw_ignore_key, *editor.vi_insertion_keymap);
+  for (Keymap keymap :
+       {*editor.emacs_standard_keymap, *editor.vi_insertion_keymap, *editor.vi_movement_keymap}) {
+    editor.rl_bind_keyseq_in_map("\\r", kw_accept_line, keymap);
+    editor.rl_bind_keyseq_in_map("\\n", kw_accept_line, keymap);
+  }
   *editor.rl_pre_input_hook = kw_use_pasted_part;
   kw_completion_setup();
 }
@@ -181,6 +188,28 @@ int kw_paste(int, int) {
 
 int kw_ignore_key(int, int) {
   return 0;
+}
+
+// Enter. The editor then looks for the line's changes in every line of the history, to forget
+// them where they are kept, which makes each line cost more as the history grows. Only a line
+// recalled from the history can be kept there: those of a new line are let go here, at once.
+int kw_accept_line(int count, int key) {
+  const t_editor_library &editor = kw_editor_library();
+  const int done = editor.rl_newline(count, key);
+  if (editor.where_history() == *editor.history_length) {
+    let_go(*editor.rl_undo_list);
+    *editor.rl_undo_list = nullptr;
+  }
+  return done;
+}
+
+void let_go(UNDO_LIST *changes) {
+  while (changes != nullptr) {
+    UNDO_LIST *next = changes->next;
+    std::free(changes->text);
+    std::free(changes);
+    changes = next;
+  }
 }
 
 // Reads keys up to the sequence that ends a paste (or the end of input, or a drop), adding the
