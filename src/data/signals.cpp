@@ -69,9 +69,11 @@ void kw_ctrlc(int num) {
   }
   volatile sig_atomic_t *heredoc = kw_get_heredoc();
   if (*heredoc != -1) {
-    // The here-document's pending read or wait fails, which ends the document.
+    // The here-document's pending read or wait fails, which ends the document. The next prompt
+    // starts a line of its own, not after the "> " and the key's echo.
     close(*heredoc);
     *heredoc = -1;
+    kw_putchar_fd('\n', 1);
     return;
   }
   if (signal_running_child(num)) {

@@ -10,6 +10,7 @@
 // clang-format on
 
 // Every function and variable of the editor the shell uses.
+// clang-format off
 #define KW_EDITOR_SYMBOLS(X)                                                                    \
   X(readline) X(add_history) X(rl_bind_keyseq_in_map) X(rl_redisplay) X(rl_replace_line)        \
   X(rl_on_new_line) X(rl_forced_update_display) X(rl_crlf) X(rl_read_key) X(rl_getc)            \
@@ -22,7 +23,10 @@
   X(rl_filename_quoting_function) X(rl_filename_quote_characters)                               \
   X(rl_completer_word_break_characters) X(rl_completer_quote_characters)                        \
   X(rl_char_is_quoted_p) X(rl_point) X(rl_filename_completion_desired)                          \
-  X(emacs_standard_keymap) X(vi_insertion_keymap)
+  X(emacs_standard_keymap) X(vi_insertion_keymap) X(vi_movement_keymap)                         \
+  X(rl_check_signals) X(rl_reset_screen_size) X(rl_instream) X(rl_newline) X(rl_undo_list)      \
+  X(where_history) X(history_length)
+// clang-format on
 
 // Each under its own name: a function as a pointer to call, a variable as a pointer to it.
 struct t_editor_library {

@@ -10,15 +10,18 @@ constexpr std::string_view kLineEnds("\r\n\0", 3);
 
 }  // namespace
 
-void t_pasted_lines::hold(std::string text) {
+void t_pasted_lines::hold(std::string text, sig_atomic_t drops_before) {
   std::erase(text, '\0');
   text_ = std::move(text);
   used_ = 0;
-  dropped_ = 0;
+  seen_drops_ = drops_before;
 }
 
 bool t_pasted_lines::next(t_pasted_part &part, std::size_t &end) {
-  if (dropped_ != 0) used_ = text_.size();
+  if (seen_drops_ != drops_) {
+    seen_drops_ = drops_;
+    used_ = text_.size();
+  }
   if (used_ == text_.size()) {
     // A long paste is not kept for longer than it is used.
     std::string().swap(text_);

@@ -37,7 +37,8 @@ class t_plain_source final : public t_person_source {
 
  private:
   std::optional<t_command_line> read_after(const std::string &prompt) override;
-  // Ctrl-C at a terminal: what was typed stays on its own line, a fresh prompt after it.
+  // Ctrl-C, and Ctrl-\ at a terminal: what was read stays on its own line, a fresh prompt after
+  // it.
   void show_dropped(const std::string &prompt, std::string_view line) const;
   t_read read_rest_dropped(t_command_line &line) const;
 
@@ -74,8 +75,9 @@ std::optional<t_command_line> t_plain_source::read_after(const std::string &prom
       got = read_rest_dropped(line);
       break;
     }
-    // Ctrl-\ drops what was read without a word.
-    if (dropped_by == SIGINT) show_dropped(prompt, line.text);
+    // Off a terminal Ctrl-\ drops what was read without a word; at one, the prompt is shown
+    // anew on a line of its own, after what the terminal showed of the dropped text.
+    if (dropped_by == SIGINT || at_terminal_) show_dropped(prompt, line.text);
     line.text.clear();
     line.dropped = false;
     dropped_by = 0;

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdlib>
 #include <cstring>
 #include <new>
 #include <string>
@@ -29,6 +30,7 @@ bool at_terminal = false;
 std::string kw_prompt();
 void kw_show(const t_pasted_part &part);
 std::unique_ptr<t_line_source> kw_person_source();
+bool inside_editor_buffer();
 int kw_open_script(std::string_view name);
 bool kw_is_program(int fd);
 void kw_make_blocking(int fd);
@@ -189,16 +191,24 @@ std::unique_ptr<t_line_source> &source() {
 }
 
 // The line editor only for a terminal: a script's bytes are data, and there is nobody to recall
-// a history. A login shell must let its user in even without it.
+// a history. A login shell must let its user in even without it. An editor's shell buffer is a
+// dumb terminal that edits the line itself and sends it whole: a Tab in it is text.
 std::unique_ptr<t_line_source> kw_person_source() {
   if (isatty(0) != 1) return kw_plain_source();
   at_terminal = true;
+  if (inside_editor_buffer()) return kw_terminal_plain_source();
   if (const char *reason = kw_load_editor_library()) {
     kw_eprintf("vorn: cannot load the line editor: %s\n", reason);
     return kw_terminal_plain_source();
   }
   editor_in_use = 1;
   return kw_editor_source();
+}
+
+bool inside_editor_buffer() {
+  const char *term = std::getenv("TERM");
+  return term != nullptr && std::string_view(term) == "dumb" &&
+         std::getenv("INSIDE_EMACS") != nullptr;
 }
 
 // The script's descriptor, or the status to end with (negated) after saying why it has none.

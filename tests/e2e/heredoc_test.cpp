@@ -110,7 +110,7 @@ TEST_P(HeredocInterrupted, CtrlCDropsTheWholeLine) {
   start_document(shell, c.line);
   for (const std::string &typed : c.typed) type_body_line(shell, typed);
   shell.press_ctrl_c();
-  EXPECT_EQ(shell.wait_for_prompt_beside_echo("^C"), shell.prompt());
+  EXPECT_EQ(shell.wait_for_prompt_beside_echo("^C"), "\r\n" + shell.prompt());
   // One prompt, and what is typed at it is a command, not a line of a later document.
   shell.type("echo next\n");
   EXPECT_EQ(shell.wait_for_prompt(), "echo next\r\nnext\r\n" + shell.prompt());
@@ -141,7 +141,7 @@ TEST_F(Heredoc, CtrlCAtALaterPromptDropsTheCommand) {
   type_body_line(shell_, "one");
   type_body_line(shell_, "two");
   shell_.press_ctrl_c();
-  EXPECT_EQ(shell_.wait_for_prompt_beside_echo("^C"), shell_.prompt());
+  EXPECT_EQ(shell_.wait_for_prompt_beside_echo("^C"), "\r\n" + shell_.prompt());
   EXPECT_EQ(shell_.type_line("echo $?"), "1\n");
   // The next document starts afresh.
   start_document(shell_, "cat << EOF");

@@ -24,8 +24,8 @@ TEST(NoLineEditor, TheShellSaysWhyAndRunsWhatIsTypedAfterEachPrompt) {
   t_shell_session shell(without_editor());
   const std::string prompt = shell.directory().string() + "$ ";
   EXPECT_EQ(shell.wait_for(prompt), prompt);
-  EXPECT_EQ(shell.error_output(), "vorn: cannot load the line editor: " VORN_NO_EDITOR
-                                  ": undefined symbol: readline\n");
+  EXPECT_EQ(shell.error_output(),
+            "vorn: cannot load the line editor: " VORN_NO_EDITOR ": undefined symbol: readline\n");
   shell.type("echo one\n");
   EXPECT_EQ(shell.wait_for(prompt), "echo one\r\none\r\n" + prompt);
   shell.type("false\n");
@@ -43,8 +43,32 @@ TEST(NoLineEditor, TheShellSaysWhyAndRunsWhatIsTypedAfterEachPrompt) {
   shell.press_ctrl_d();
   EXPECT_EQ(shell.wait_exit(), 1);
   EXPECT_EQ(shell.wait_for("exit\r\n"), "exit\r\n");
-  EXPECT_EQ(shell.error_output(), "vorn: cannot load the line editor: " VORN_NO_EDITOR
-                                  ": undefined symbol: readline\n");
+  EXPECT_EQ(shell.error_output(),
+            "vorn: cannot load the line editor: " VORN_NO_EDITOR ": undefined symbol: readline\n");
+}
+
+// Without the editor nobody draws the prompt again: after Ctrl-\ drops the typed text, and after
+// Ctrl-C ends a here-document at its "> ", the shell shows it on a line of its own.
+TEST(NoLineEditor, APromptAfterADroppedLineStartsALineOfItsOwn) {
+  struct t_case {
+    const char *typed;
+    const char *key;
+    const char *echo;
+  };
+  const t_case cases[] = {{"echo half", "\x1c", "^\\"}, {"cat << EOF\n", "\x03", "^C"}};
+  for (const t_case &c : cases) {
+    SCOPED_TRACE(c.echo);
+    t_shell_session shell(without_editor());
+    const std::string prompt = shell.directory().string() + "$ ";
+    shell.wait_for(prompt);
+    shell.type(c.typed);
+    shell.wait_for(*c.key == '\x03' ? "\r\n> " : c.typed);
+    shell.wait_for_system_call({SYS_read, SYS_ppoll});
+    shell.type(c.key);
+    EXPECT_EQ(shell.wait_for_beside_echo(c.echo, "\r\n" + prompt), "\r\n" + prompt);
+    shell.type("echo next\n");
+    EXPECT_EQ(shell.wait_for(prompt), "echo next\r\nnext\r\n" + prompt);
+  }
 }
 
 }  // namespace

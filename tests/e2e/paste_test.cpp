@@ -147,5 +147,36 @@ TEST(PasteInterrupted, CtrlCDropsTheLinesNotRunYet) {
   EXPECT_EQ(shell.wait_for_prompt(), "echo b\r\nb\r\n" + shell.prompt());
 }
 
+// A large paste outruns the terminal's buffer, which Ctrl-C empties: its end may never come.
+// Ctrl-C or Ctrl-\ gives it up all the same, with none of its lines run, and a lone end that
+// comes later is nothing.
+TEST(PasteInterrupted, TheKeyGivesUpAPasteWhoseEndNeverComes) {
+  struct t_case {
+    const char *key;
+    // What the shell shows after the key: a fresh prompt, or the prompt drawn anew.
+    const char *echo;
+    const char *shown;
+  };
+  const t_case cases[] = {{"\x03", "^C", "\r\n"}, {"\x1c", "^\\", ""}};
+  for (const t_case &c : cases) {
+    SCOPED_TRACE(c.echo);
+    t_shell_session shell;
+    std::string lines;
+    for (int i = 0; i < 20000; ++i) lines += "echo pasted" + std::to_string(i) + " >> ran\r";
+    shell.type("\x1b[200~" + lines);
+    shell.type(c.key);
+    if (*c.shown != '\0') shell.wait_for_prompt_beside_echo(c.echo);
+    shell.wait_for_line_editor();
+    EXPECT_EQ(shell.type_line("echo probe"), "probe\n");
+    shell.type("\x1b[201~");
+    EXPECT_EQ(shell.type_line("echo after"), "after\n");
+    paste(shell, "echo a\recho b\r");
+    EXPECT_EQ(shell.wait_for_prompt(), "echo a\r\na\r\n" + shell.prompt());
+    EXPECT_EQ(shell.wait_for_prompt(), "echo b\r\nb\r\n" + shell.prompt());
+    EXPECT_FALSE(file_text(shell.directory() / "ran"));
+    EXPECT_EQ(shell.error_output(), "");
+  }
+}
+
 }  // namespace
 }  // namespace vorn_e2e

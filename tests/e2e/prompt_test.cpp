@@ -23,6 +23,19 @@ TEST(PromptSession, FollowsTheDirectoryTheShellStartsIn) {
   EXPECT_EQ(shell.output(), place.path().string() + "/with space$ ");
 }
 
+// The changes made to a line are kept with it: a new line's go when it is accepted, a recalled
+// line's stay with its history entry, which the next recall shows as it was.
+TEST(HistorySession, EditedLinesKeepTheHistoryAsItWas) {
+  t_shell_session shell;
+  EXPECT_EQ(shell.type_line("echo one"), "one\n");
+  // Backspace, and Ctrl-_ takes back what was typed after it.
+  EXPECT_EQ(shell.type_line("echo twx\x7fo z\x1f"), "tw\n");
+  EXPECT_EQ(shell.type_line(kUpArrow + kUpArrow + " more"), "one more\n");
+  EXPECT_EQ(shell.type_line(kUpArrow + kUpArrow + kUpArrow), "one\n");
+  EXPECT_EQ(shell.type_line(kUpArrow + kUpArrow + kUpArrow), "tw\n");
+  EXPECT_EQ(shell.error_output(), "");
+}
+
 struct t_end_case {
   const char *name;
   std::vector<std::string> lines_before;

@@ -30,7 +30,7 @@ TEST_F(RepeatedKeys, CtrlCEndsEveryDocumentItMeets) {
     type_for_document(shell_, "cat << EOF > out" + std::to_string(round));
     if (round % 2 == 1) type_for_document(shell_, "body");
     shell_.press_ctrl_c();
-    EXPECT_EQ(shell_.wait_for_prompt_beside_echo("^C"), shell_.prompt());
+    EXPECT_EQ(shell_.wait_for_prompt_beside_echo("^C"), "\r\n" + shell_.prompt());
     // The redirection after the interrupted document is never performed.
     EXPECT_EQ(file_text(shell_.directory() / ("out" + std::to_string(round))), std::nullopt);
   }

@@ -378,6 +378,14 @@ void t_shell_session::type(std::string_view bytes) {
   }
 }
 
+void t_shell_session::resize(unsigned short rows, unsigned short columns) {
+  winsize size = {};
+  size.ws_row = rows;
+  size.ws_col = columns;
+  if (ioctl(master_, TIOCSWINSZ, &size) != 0)
+    throw std::system_error(errno, std::generic_category(), "TIOCSWINSZ");
+}
+
 std::string t_shell_session::wait_for(std::string_view text) {
   auto deadline = t_clock::now() + kWaitBound;
   while (true) {

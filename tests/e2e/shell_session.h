@@ -103,6 +103,8 @@ class t_shell_session {
   void press_ctrl_c() { type("\x03"); }
   void press_ctrl_backslash() { type("\x1c"); }
   void press_ctrl_d() { type("\x04"); }
+  // Gives the terminal a new size, as a window resized does: its foreground group gets SIGWINCH.
+  void resize(unsigned short rows, unsigned short columns);
 
   // Waits until text appears in the terminal output after the cursor, moves the cursor just past
   // it and gives the output from the old cursor to there, text included (raw bytes).
