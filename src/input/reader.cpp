@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <new>
+#include <utility>
 
 t_input_reader::t_input_reader(int fd)
     : fd_(fd), block_(new char[kLargestBlock]), bytes_(block_.get()) {}
@@ -54,7 +55,8 @@ void t_input_reader::give_back() {
   // What a terminal, a packet or a device gave cannot go back: it stays here for the next line.
   // A text is no input anybody else reads.
   if (kind_ != t_kind::seekable && !reads_stream()) return;
-  if (after_return_ && used_ == end_) look_past_return();
+  // What follows now is whoever reads next's: a later "\n" is no longer the pair's.
+  if (std::exchange(after_return_, false) && used_ == end_) look_past_return();
   consume_used();
   // Whatever reads the descriptor next may move on from here: the next line starts with a
   // small block, so a script that starts many programs reads little twice.
@@ -69,7 +71,7 @@ void t_input_reader::look_past_return() {
       kind_ == t_kind::seekable ? read(fd_, block_.get(), 1) : load_without_waiting(fd_);
   if (got <= 0) return;
   end_ = static_cast<std::size_t>(got);
-  pass_newline_after_return();
+  if (bytes_[0] == '\n') used_ = 1;
 }
 
 std::optional<unsigned char> t_input_reader::take_byte() {
