@@ -4,7 +4,7 @@
 #include <string_view>
 
 #include "builtins/builtins.h"
-#include "builtins/pwd.h"
+#include "directory/directory.h"
 #include "output/output.h"
 
 namespace {

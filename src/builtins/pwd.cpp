@@ -1,30 +1,6 @@
-#include "builtins/pwd.h"
-
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
-
-#include <cstdlib>
-#include <string_view>
-
 #include "builtins/builtins.h"
+#include "directory/directory.h"
 #include "output/output.h"
-#include "utils/unique_fd.h"
-
-namespace {
-
-// What the shell knew of its directory the last time it could be had.
-struct t_known_directory {
-  std::optional<std::string> path;
-  bool loss_told = false;
-};
-
-t_known_directory &known();
-std::optional<std::string> kw_getcwd();
-std::string kw_inherited_directory();
-bool kw_names_current_directory(std::string_view path);
-
-}  // namespace
 
 int pwd(t_output &out) {
   std::optional<std::string> directory = get_pwd(out);
@@ -32,71 +8,3 @@ int pwd(t_output &out) {
   out << *directory << '\n';
   return 0;
 }
-
-std::optional<std::string> get_pwd(int fd) {
-  t_output errors(fd);
-  return get_pwd(errors);
-}
-
-std::optional<std::string> get_pwd(t_output &errors) {
-  std::optional<std::string> directory = kw_getcwd();
-  if (!directory) errors << "Error getcwd\n";
-  return directory;
-}
-
-std::string get_pwd_or_last_known(int fd) {
-  if (std::optional<std::string> directory = kw_getcwd()) return *directory;
-  t_known_directory &last = known();
-  if (!last.loss_told) {
-    kw_write_all(fd, "Error getcwd\n");
-    last.loss_told = true;
-  }
-  if (!last.path) last.path = kw_inherited_directory();
-  return *last.path;
-}
-
-void kw_directory_changed() {
-  known().loss_told = false;
-}
-
-namespace {
-
-t_known_directory &known() {
-  static t_known_directory directory;
-  return directory;
-}
-
-std::optional<std::string> kw_getcwd() {
-  char buffer[4096];
-  if (getcwd(buffer, sizeof buffer) == nullptr) return std::nullopt;
-  t_known_directory &last = known();
-  last.path = buffer;
-  last.loss_told = false;
-  return last.path;
-}
-
-// Taken only when the directory could never be had: the first time, that is at start.
-std::string kw_inherited_directory() {
-  const char *inherited = std::getenv("PWD");
-  if (inherited != nullptr && kw_names_current_directory(inherited)) return inherited;
-  return ".";
-}
-
-// Opened one name at a time, so that a path longer than the system takes whole is looked at too.
-bool kw_names_current_directory(std::string_view path) {
-  if (!path.starts_with('/')) return false;
-  t_unique_fd at(open("/", O_PATH | O_DIRECTORY | O_CLOEXEC));
-  for (std::size_t start = path.find_first_not_of('/'); at && start != std::string_view::npos;
-       start = path.find_first_not_of('/')) {
-    path.remove_prefix(start);
-    const std::string name(path.substr(0, path.find('/')));
-    path.remove_prefix(name.size());
-    at.reset(openat(at.get(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-  }
-  struct stat named;
-  struct stat current;
-  return at && fstat(at.get(), &named) == 0 && stat(".", &current) == 0 &&
-         named.st_dev == current.st_dev && named.st_ino == current.st_ino;
-}
-
-}  // namespace

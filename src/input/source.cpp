@@ -10,7 +10,7 @@
 #include <new>
 #include <string>
 
-#include "builtins/pwd.h"
+#include "directory/directory.h"
 #include "input/editor_library.h"
 #include "input/invocation.h"
 #include "input/paste.h"

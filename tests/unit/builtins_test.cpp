@@ -10,7 +10,7 @@
 #include <string>
 #include <vector>
 
-#include "builtins/pwd.h"
+#include "directory/directory.h"
 #include "env/env.h"
 #include "output/output.h"
 #include "test_files.h"

@@ -1,4 +1,4 @@
-// The current directory, for the prompt, cd and pwd.
+// The current directory, as the prompt, cd and pwd see it.
 #pragma once
 
 #include <optional>
