@@ -8,7 +8,7 @@
 
 #include "data/data.h"
 #include "env/env.h"
-#include "env/env_fill.h"
+#include "expand/env_fill.h"
 #include "execution/execution.h"
 #include "format/format.h"
 #include "parse/parse.h"

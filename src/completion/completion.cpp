@@ -20,7 +20,7 @@
 #include "env/env.h"
 #include "execution/own_cmd.h"
 #include "input/editor_library.h"
-#include "utils/lookup.h"
+#include "execution/lookup.h"
 #include "utils/quote.h"
 
 namespace {

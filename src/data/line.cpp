@@ -5,7 +5,7 @@
 #include <utility>
 
 #include "data/data.h"
-#include "env/env_fill.h"
+#include "expand/env_fill.h"
 #include "execution/execution.h"
 #include "execution/waiter.h"
 #include "format/format.h"

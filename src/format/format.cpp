@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "env/env_fill.h"
+#include "expand/env_fill.h"
 #include "utils/quote.h"
 
 namespace {

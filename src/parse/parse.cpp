@@ -7,7 +7,7 @@
 #include "data/data.h"
 #include "execution/own_cmd.h"
 #include "redirection/redirection.h"
-#include "utils/lookup.h"
+#include "execution/lookup.h"
 #include "utils/quote.h"
 
 namespace {

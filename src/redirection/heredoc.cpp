@@ -13,7 +13,7 @@
 #include <utility>
 
 #include "data/data.h"
-#include "env/env_fill.h"
+#include "expand/env_fill.h"
 #include "input/source.h"
 #include "libkwx/printf/kw_printf.h"
 #include "output/output.h"

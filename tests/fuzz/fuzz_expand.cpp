@@ -1,5 +1,5 @@
 // The expansion against its rules, over a small fixed store; the first byte sets the status.
-#include "env/env_fill.h"
+#include "expand/env_fill.h"
 #include "fixed_store.h"
 #include "fuzz_support.h"
 

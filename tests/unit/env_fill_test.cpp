@@ -1,4 +1,4 @@
-#include "env/env_fill.h"
+#include "expand/env_fill.h"
 
 #include <gtest/gtest.h>
 

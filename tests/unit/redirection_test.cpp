@@ -17,7 +17,7 @@
 #include "address_space.h"
 #include "cmd/cmd.h"
 #include "data/data.h"
-#include "env/env_fill.h"
+#include "expand/env_fill.h"
 #include "format/format.h"
 #include "input/source.h"
 #include "libkwx_capture.h"

@@ -1,4 +1,4 @@
-#include "utils/lookup.h"
+#include "execution/lookup.h"
 
 #include <unistd.h>
 

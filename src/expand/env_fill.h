@@ -5,8 +5,8 @@
 #include <string>
 #include <string_view>
 
-#include "format/format.h"
 #include "utils/quote.h"
+#include "utils/shaped_words.h"
 
 struct t_data;
 
