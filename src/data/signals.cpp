@@ -5,7 +5,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "data/data.h"
 #include "input/editor_library.h"
@@ -14,6 +16,7 @@
 #include "libkwx/printf/kw_printf.h"
 #include "output/output.h"
 #include "redirection/heredoc.h"
+#include "utils/signal_mask.h"
 
 namespace {
 
@@ -25,6 +28,12 @@ volatile sig_atomic_t wait_state = kNoWait;
 volatile sig_atomic_t waiting_write = -1;
 volatile sig_atomic_t children_signalled = 0;
 volatile sig_atomic_t prompt_interrupts = 0;
+// Written at start only, before any child: the signals the shell set for itself, and those it
+// handles.
+sigset_t own_dispositions;
+sigset_t caught_signals;
+// Changed only with the keys' signals held, so that a handler never sees it midway.
+std::vector<pid_t> started_children;
 
 // For as long as it lives, SIGINT no longer restarts the call it interrupts.
 class t_sigint_interrupts {
@@ -108,8 +117,8 @@ sig_atomic_t kw_prompt_interrupts() {
 
 // An open is path-based: only the signal can end its wait, so it is made not to restart it.
 int kw_open_interruptible(const char *path, int flags, mode_t mode) {
-  // In command mode Ctrl-C is not the shell's to take.
-  if (!kw_input_prompts()) return open(path, flags, mode);
+  // In command mode Ctrl-C is not the shell's to take, nor when its parent had it ignored.
+  if (!kw_input_prompts() || !kw_catches(SIGINT)) return open(path, flags, mode);
   start_wait(-1);
   int fd = -1;
   {
@@ -142,7 +151,52 @@ bool kw_children_signalled() {
 }
 
 void kw_children_waited() {
+  const t_held_signals held({SIGINT, SIGQUIT});
+  started_children.clear();
   children_signalled = 0;
+}
+
+void kw_make_room_for_child() {
+  if (started_children.size() == started_children.capacity())
+    started_children.reserve(std::max<std::size_t>(8, 2 * started_children.capacity()));
+}
+
+void kw_child_started(pid_t pid) {
+  started_children.push_back(pid);
+}
+
+void kw_child_waited(pid_t pid) {
+  const t_held_signals held({SIGINT, SIGQUIT});
+  std::erase(started_children, pid);
+}
+
+void kw_continue_children() {
+  for (const pid_t pid : started_children) kill(pid, SIGCONT);
+}
+
+bool kw_catch_signal(int num, void (*handler)(int)) {
+  struct sigaction inherited = {};
+  if (sigaction(num, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) return false;
+  signal(num, handler);
+  sigaddset(&own_dispositions, num);
+  sigaddset(&caught_signals, num);
+  return true;
+}
+
+void kw_ignore_in_shell(int num, bool kept) {
+  struct sigaction inherited = {};
+  if (kept && sigaction(num, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) return;
+  signal(num, SIG_IGN);
+  sigaddset(&own_dispositions, num);
+}
+
+bool kw_catches(int num) {
+  return sigismember(&caught_signals, num) == 1;
+}
+
+void kw_restore_signals_for_program() {
+  for (int num = 1; num < NSIG; ++num)
+    if (sigismember(&own_dispositions, num) == 1) signal(num, SIG_DFL);
 }
 
 namespace {
@@ -182,15 +236,16 @@ bool interrupt_wait() {
 }
 
 // Only the most recent child is signalled; the rest of a pipeline gets the terminal's own signal.
-// A stopped program cannot act on a signal: the whole process group, which the programs share
-// with the shell, is continued after it, so that they end as running ones do. child_pid stays
+// A stopped program cannot act on a signal: the line's programs are continued after it, so that
+// they end as running ones do; another process of the group, the shell's parent's off a
+// terminal, is none of the shell's business. child_pid stays
 // set until the waiter is done, so a key pressed again while a program outlives the first one
 // reaches it again instead of drawing a prompt nobody reads.
 bool signal_running_child(int num) {
   const pid_t child = kw_get_data().child_pid;
   if (child <= 1) return false;
   kill(child, num);
-  kill(0, SIGCONT);
+  kw_continue_children();
   children_signalled = 1;
   return true;
 }

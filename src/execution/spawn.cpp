@@ -10,6 +10,7 @@
 
 #include "cmd/cmd.h"
 #include "data/data.h"
+#include "data/signals.h"
 #include "env/env.h"
 #include "input/source.h"
 #include "libkwx/printf/kw_printf.h"
@@ -60,10 +61,12 @@ pid_t kw_start(int in, int out, const char *path, char *const argv[], char *cons
   int error = 0;
   {
     const t_held_signals held(t_held_signals::t_all{});
+    kw_make_room_for_child();
     pid = vfork();
     if (pid == 0) kw_child(in, out, path, argv, envp, &held.saved());
     error = errno;
     kw_get_data().child_pid = pid;
+    if (pid > 0) kw_child_started(pid);
   }
   errno = error;
   return pid;
@@ -85,10 +88,9 @@ void kw_child(int in, int out, const char *path, char *const argv[], char *const
     kw_eprintf("vorn: dup2: %s\n", std::strerror(errno));
     _exit(1);
   }
-  // The handlers of Ctrl-C and Ctrl-\ go with execve; what the shell inherited, ignored or not,
-  // is the program's too.
-  signal(SIGPIPE, SIG_DFL);
-  signal(SIGXFSZ, SIG_DFL);
+  // Before the signals are let through: a handler of the shell's would run in the shell's memory.
+  // What the shell inherited, ignored or not, is the program's too.
+  kw_restore_signals_for_program();
   sigprocmask(SIG_SETMASK, mask, nullptr);
   execve(path, argv, envp);
   kw_eprintf("vorn: permission denied: %s\n", path);
