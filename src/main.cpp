@@ -38,10 +38,12 @@ int main(int argc, char **argv) {
   }
   t_line_source &input = kw_input();
   while (const std::optional<t_command_line> line = input.command_line()) {
+    kw_line_accepted();
     if (line->dropped)
       kw_drop_read_line(data, line->text);
     else if (kw_vorn(data, line->text) == 1)
       break;
+    kw_line_done();
   }
   // Whatever reads standard input after the shell starts where the shell stopped.
   input.give_back();

@@ -27,6 +27,8 @@ volatile sig_atomic_t wait_state = kNoWait;
 // The descriptor a waiting write writes to; -1 while an open waits.
 volatile sig_atomic_t waiting_write = -1;
 volatile sig_atomic_t children_signalled = 0;
+enum t_line_state : sig_atomic_t { kNoLine, kLineRuns, kLineInterrupted };
+volatile sig_atomic_t line_state = kNoLine;
 volatile sig_atomic_t prompt_interrupts = 0;
 // Written at start only, before any child: the signals the shell set for itself, and those it
 // handles.
@@ -62,6 +64,8 @@ class t_errno_kept {
 void start_wait(int fd);
 bool end_wait();
 bool interrupt_wait();
+bool interrupt_line(int num);
+bool line_accepted();
 bool signal_running_child(int num);
 bool passed_to_plain_reader(int num);
 
@@ -83,7 +87,7 @@ void kw_ctrlc(int num) {
     *heredoc = -1;
     return;
   }
-  if (signal_running_child(num)) {
+  if (interrupt_line(num)) {
     kw_putchar_fd('\n', 1);
     return;
   }
@@ -101,7 +105,9 @@ void kw_quit(int num) {
   kw_input_drop_pasted();
   // The shell's own wait for a FIFO is no program to quit: the key is left to the terminal.
   if (wait_state != kNoWait) return;
-  if (signal_running_child(num)) {
+  // Nor is a here-document being read: the line goes on, and only a program it runs is quit.
+  const bool reading_document = *kw_get_heredoc() != -1;
+  if (reading_document ? signal_running_child(num) : interrupt_line(num)) {
     kw_printf("Quit (core dumped)\n");
     return;
   }
@@ -109,6 +115,23 @@ void kw_quit(int num) {
   const t_editor_library &editor = kw_editor_library();
   editor.rl_replace_line("", 0);
   editor.rl_redisplay();
+}
+
+// A key pressed as the line was read, before this, has marked it already.
+void kw_line_accepted() {
+  sig_atomic_t none = kNoLine;
+  __atomic_compare_exchange_n(&line_state, &none, kLineRuns, false, __ATOMIC_SEQ_CST,
+                              __ATOMIC_SEQ_CST);
+}
+
+bool kw_line_interrupted() {
+  return line_state == kLineInterrupted;
+}
+
+// The editor's mark of a line read goes first: a key in between finds no line.
+void kw_line_done() {
+  if (kw_input_uses_editor()) *kw_editor_library().rl_done = 0;
+  line_state = kNoLine;
 }
 
 sig_atomic_t kw_prompt_interrupts() {
@@ -233,6 +256,20 @@ bool interrupt_wait() {
   }
   kw_putchar_fd('\n', 1);
   return true;
+}
+
+bool interrupt_line(int num) {
+  if (!line_accepted()) return false;
+  line_state = kLineInterrupted;
+  signal_running_child(num);
+  return true;
+}
+
+// The editor marks a line read before the shell can: from then on its handler of the keys is
+// gone, or it sees to a key caught meanwhile only after it marked the line.
+bool line_accepted() {
+  if (line_state != kNoLine) return true;
+  return kw_input_uses_editor() && *kw_editor_library().rl_done != 0;
 }
 
 // Only the most recent child is signalled; the rest of a pipeline gets the terminal's own signal.

@@ -11,6 +11,12 @@
 void kw_ctrlc(int num);
 // SIGQUIT.
 void kw_quit(int num);
+// A line runs from the moment it is read to the end of what it started. A key pressed meanwhile,
+// also before its first program starts, drops the line: its programs get the signal, the ones
+// not started yet never start, and the prompt comes back once everything it started has ended.
+void kw_line_accepted();
+bool kw_line_interrupted();
+void kw_line_done();
 // How many times Ctrl-C has cleared the line at the prompt: a question the line editor asks
 // about that line is over once this changes.
 sig_atomic_t kw_prompt_interrupts();

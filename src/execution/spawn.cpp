@@ -55,12 +55,18 @@ std::vector<char *> kw_to_argv(const std::vector<std::string> &words) {
 }
 
 // Signals are held back around vfork: the child shares the shell's memory until execve, so no
-// handler may run in it, and the handlers of the shell must see child_pid set.
+// handler may run in it, and the handlers of the shell must see child_pid set. -1 with EINTR when
+// a key has dropped the line.
 pid_t kw_start(int in, int out, const char *path, char *const argv[], char *const envp[]) {
   pid_t pid = -1;
   int error = 0;
   {
     const t_held_signals held(t_held_signals::t_all{});
+    // Past this check a key finds child_pid set and ends the child.
+    if (kw_line_interrupted()) {
+      errno = EINTR;
+      return -1;
+    }
     kw_make_room_for_child();
     pid = vfork();
     if (pid == 0) kw_child(in, out, path, argv, envp, &held.saved());

@@ -1,8 +1,10 @@
 // Standard input at a terminal: command lines through the line editor, with a history in memory
 // and completion.
+#include <poll.h>
 #include <signal.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <memory>
@@ -14,6 +16,7 @@
 #include "input/editor_library.h"
 #include "input/paste.h"
 #include "input/sources.h"
+#include "input/terminal.h"
 #include "libkwx/printf/kw_printf.h"
 #include "utils/signal_mask.h"
 
@@ -27,6 +30,8 @@ constexpr std::string_view kPasteEnd = "\x1b[201~";
 t_pasted_lines pasted;
 
 int read_typed_ahead_first(FILE *stream);
+void kw_wait_for_key(int fd);
+void kw_pass_on_late_key();
 int kw_paste(int count, int key);
 bool kw_read_paste(std::string &text);
 int kw_use_pasted_part();
@@ -43,6 +48,7 @@ class t_editor_source final : public t_person_source {
   const pid_t group_ = getpgrp();
   // Whether the shell's group had the terminal's foreground when it last looked.
   bool held_foreground_ = false;
+  t_terminal_modes modes_;
 };
 
 }  // namespace
@@ -74,11 +80,15 @@ t_editor_source::t_editor_source() : t_person_source(t_line_ends::newline_or_ret
 // that cannot be held at all is forgotten, and the next one read.
 std::optional<t_command_line> t_editor_source::read_after(const std::string &prompt) {
   take_foreground_back();
+  modes_.put_back();
   const t_editor_library &editor = kw_editor_library();
   while (true) {
     const std::unique_ptr<char, decltype(&std::free)> line(editor.readline(prompt.c_str()),
                                                            &std::free);
     if (!line) return std::nullopt;
+    kw_pass_on_late_key();
+    // The editor has put back the modes it found.
+    modes_.save();
     // Only the history in memory: no file is read or written.
     if (*line != '\0') editor.add_history(line.get());
     try {
@@ -109,7 +119,29 @@ void t_editor_source::take_foreground_back() {
 
 int read_typed_ahead_first(FILE *stream) {
   if (const std::optional<unsigned char> byte = kw_standard_input().take_byte()) return *byte;
+  kw_wait_for_key(fileno(stream));
   return kw_editor_library().rl_getc(stream);
+}
+
+// The editor looks for a signal it caught, then waits for a key: one caught in between would
+// wait for the next key. Here the look and the wait are one step, and the editor's own then
+// finds the key or the signal at once.
+void kw_wait_for_key(int fd) {
+  const t_held_signals held({SIGINT, SIGQUIT, SIGWINCH, SIGTERM, SIGHUP, SIGALRM});
+  pollfd key{fd, POLLIN, 0};
+  while (kw_editor_library().rl_pending_signal() == 0)
+    if (ppoll(&key, 1, nullptr, &held.saved()) != -1 || errno != EINTR) return;
+}
+
+// A key pressed just after Enter that the editor caught but did not see to before it returned
+// belongs to the line read, as one pressed a moment later.
+void kw_pass_on_late_key() {
+  const t_editor_library &editor = kw_editor_library();
+  const int num = editor.rl_pending_signal();
+  if (num != SIGINT && num != SIGQUIT) return;
+  *editor._rl_caught_signal = 0;
+  editor.rl_echo_signal_char(num);
+  raise(num);
 }
 
 // The key sequence that starts a paste: the paste is read to its end and held, and its first
