@@ -193,7 +193,13 @@ void kw_child_waited(pid_t pid) {
   std::erase(started_children, pid);
 }
 
+// A group the shell leads holds only what it started, and what those started: the key stops a
+// program's own children too, so all of them go on.
 void kw_continue_children() {
+  if (getpgrp() == getpid()) {
+    kill(0, SIGCONT);
+    return;
+  }
   for (const pid_t pid : started_children) kill(pid, SIGCONT);
 }
 

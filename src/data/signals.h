@@ -42,7 +42,8 @@ void kw_children_waited();
 void kw_make_room_for_child();
 void kw_child_started(pid_t pid);
 void kw_child_waited(pid_t pid);
-// Continues each of them (any of them may have stopped); safe in a signal handler.
+// Continues each of them (any of them may have stopped), with their own children when the shell
+// leads its group; safe in a signal handler.
 void kw_continue_children();
 
 // The shell's own dispositions, taken at start. A signal its parent had ignored stays ignored:
