@@ -1,5 +1,6 @@
 // Standard input at a terminal: command lines through the line editor, with a history in memory
 // and completion.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -30,7 +31,8 @@ constexpr std::string_view kPasteEnd = "\x1b[201~";
 t_pasted_lines pasted;
 
 int read_typed_ahead_first(FILE *stream);
-void kw_wait_for_key(int fd);
+int kw_read_key(int fd);
+ssize_t kw_read_at_once(int fd, unsigned char &key);
 void kw_pass_on_late_key();
 int kw_paste(int count, int key);
 bool kw_read_paste(std::string &text);
@@ -119,18 +121,37 @@ void t_editor_source::take_foreground_back() {
 
 int read_typed_ahead_first(FILE *stream) {
   if (const std::optional<unsigned char> byte = kw_standard_input().take_byte()) return *byte;
-  kw_wait_for_key(fileno(stream));
-  return kw_editor_library().rl_getc(stream);
+  return kw_read_key(fileno(stream));
 }
 
-// The editor looks for a signal it caught, then waits for a key: one caught in between would
-// wait for the next key. Here the look and the wait are one step, and the editor's own then
-// finds the key or the signal at once.
-void kw_wait_for_key(int fd) {
-  const t_held_signals held({SIGINT, SIGQUIT, SIGWINCH, SIGTERM, SIGHUP, SIGALRM});
-  pollfd key{fd, POLLIN, 0};
-  while (kw_editor_library().rl_pending_signal() == 0)
-    if (ppoll(&key, 1, nullptr, &held.saved()) != -1 || errno != EINTR) return;
+// The editor's own read looks for a signal it caught, then waits for a key: one caught in between
+// waits for the next key. Here the look and the read, which never waits, are done with the
+// signals held, and only the wait lets them through.
+int kw_read_key(int fd) {
+  const t_editor_library &editor = kw_editor_library();
+  while (true) {
+    if (editor.rl_pending_signal() != 0) editor.rl_check_signals();
+    const t_held_signals held({SIGINT, SIGQUIT, SIGWINCH, SIGTERM, SIGHUP, SIGALRM});
+    if (editor.rl_pending_signal() != 0) continue;
+    unsigned char key = 0;
+    const ssize_t got = kw_read_at_once(fd, key);
+    if (got == 1) return key;
+    if (got == 0 || (errno != EAGAIN && errno != EINTR)) return EOF;
+    pollfd ready{fd, POLLIN, 0};
+    if (ppoll(&ready, 1, nullptr, &held.saved()) == -1 && errno != EINTR) return EOF;
+  }
+}
+
+// Non-blocking for this read only: the terminal's descriptor is shared with the shell's writes
+// and with its parent.
+ssize_t kw_read_at_once(int fd, unsigned char &key) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags == -1 || fcntl(fd, F_SETFL, flags | O_NONBLOCK) == -1) return -1;
+  const ssize_t got = read(fd, &key, 1);
+  const int error = errno;
+  fcntl(fd, F_SETFL, flags);
+  errno = error;
+  return got;
 }
 
 // A key pressed just after Enter that the editor caught but did not see to before it returned
@@ -139,8 +160,8 @@ void kw_pass_on_late_key() {
   const t_editor_library &editor = kw_editor_library();
   const int num = editor.rl_pending_signal();
   if (num != SIGINT && num != SIGQUIT) return;
+  // Not echoed: the terminal may have echoed it already, the editor having given it back its modes.
   *editor._rl_caught_signal = 0;
-  editor.rl_echo_signal_char(num);
   raise(num);
 }
 

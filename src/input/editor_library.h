@@ -14,22 +14,19 @@
 extern "C" volatile int _rl_caught_signal;
 
 // Every function and variable of the editor the shell uses.
-#define KW_EDITOR_SYMBOLS(X)                                                                      \
-  X(readline)                                                                                     \
-  X(add_history) X(rl_bind_keyseq_in_map) X(rl_redisplay) X(rl_replace_line) X(rl_on_new_line)    \
-      X(rl_forced_update_display) X(rl_crlf) X(rl_read_key) X(rl_getc) X(rl_stuff_char)           \
-          X(rl_pending_signal) X(rl_insert_text) X(rl_execute_next) X(rl_display_match_list)      \
-              X(rl_ding) X(rl_completion_matches) X(rl_filename_completion_function)              \
-                  X(rl_getc_function) X(rl_pre_input_hook) X(rl_line_buffer) X(rl_outstream)      \
-                      X(rl_completion_quote_character) X(rl_completion_query_items)               \
-                          X(rl_attempted_completion_function) X(rl_attempted_completion_over)     \
-                              X(rl_completion_display_matches_hook)                               \
-                                  X(rl_filename_quoting_function) X(rl_filename_quote_characters) \
-                                      X(rl_completer_word_break_characters)                       \
-                                          X(rl_completer_quote_characters) X(rl_char_is_quoted_p) \
-                                              X(emacs_standard_keymap) X(vi_insertion_keymap)     \
-                                                  X(rl_done) X(rl_echo_signal_char)               \
-                                                      X(_rl_caught_signal)
+#define KW_EDITOR_SYMBOLS(X)                                                                    \
+  X(readline) X(add_history) X(rl_bind_keyseq_in_map) X(rl_redisplay) X(rl_replace_line)        \
+  X(rl_on_new_line) X(rl_forced_update_display) X(rl_crlf) X(rl_read_key) X(rl_getc)            \
+  X(rl_stuff_char) X(rl_pending_signal) X(rl_insert_text) X(rl_execute_next)                    \
+  X(rl_display_match_list) X(rl_ding) X(rl_completion_matches)                                  \
+  X(rl_filename_completion_function) X(rl_getc_function) X(rl_pre_input_hook)                   \
+  X(rl_line_buffer) X(rl_outstream) X(rl_completion_quote_character)                            \
+  X(rl_completion_query_items) X(rl_attempted_completion_function)                              \
+  X(rl_attempted_completion_over) X(rl_completion_display_matches_hook)                         \
+  X(rl_filename_quoting_function) X(rl_filename_quote_characters)                               \
+  X(rl_completer_word_break_characters) X(rl_completer_quote_characters)                        \
+  X(rl_char_is_quoted_p) X(emacs_standard_keymap) X(vi_insertion_keymap) X(rl_done)             \
+  X(rl_check_signals) X(_rl_caught_signal)
 
 // Each under its own name: a function as a pointer to call, a variable as a pointer to it.
 struct t_editor_library {
