@@ -19,6 +19,7 @@ bool kw_fits_in_pipe(int write_end, std::size_t size);
 bool kw_write_pieces(int fd, const std::vector<std::string> &pieces, t_failure &failure);
 bool kw_hand_on_in_memory(const std::vector<std::string> &pieces, t_cmd &next, t_failure &failure);
 
+
 }  // namespace
 
 int kw_link(t_cmd &cmd, t_cmd &next, t_link &link) {
