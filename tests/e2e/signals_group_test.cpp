@@ -3,6 +3,7 @@
 #include <string>
 
 #include "shell_session.h"
+#include "signal_masks.h"
 
 namespace vorn_e2e {
 namespace {
@@ -18,6 +19,11 @@ void PrintTo(const t_parent &parent, std::ostream *os) {
 }
 
 const std::string kShell = VORN_BINARY;
+
+// A program's SigIgn line: nothing the shell ignores for itself, only what it inherited.
+void expect_defaults(const std::string &line) {
+  EXPECT_EQ(mask_of(line, "SigIgn"), inherited_ignored()) << line;
+}
 
 class UnderAParent : public testing::TestWithParam<t_parent> {
  protected:
@@ -86,7 +92,7 @@ TEST_P(UnderAParent, CtrlZOnAProgramLetsItGoOn) {
 TEST_P(UnderAParent, AProgramsKillZeroLeavesTheShell) {
   EXPECT_EQ(shell_.type_line("sh -c 'kill 0'"), "");
   EXPECT_EQ(shell_.type_line("echo $?"), "130\n");
-  EXPECT_EQ(shell_.type_line("grep SigIgn /proc/self/status"), "SigIgn:\t0000000000000000\n");
+  expect_defaults(shell_.type_line("grep SigIgn /proc/self/status"));
   expect_the_parent_going_on();
 }
 
@@ -99,7 +105,7 @@ INSTANTIATE_TEST_SUITE_P(
 // At the terminal itself, as a login shell.
 TEST(ShellsOwnGroup, ProgramsStartWithTheDefaults) {
   t_shell_session shell;
-  EXPECT_EQ(shell.type_line("grep SigIgn /proc/self/status"), "SigIgn:\t0000000000000000\n");
+  expect_defaults(shell.type_line("grep SigIgn /proc/self/status"));
   EXPECT_EQ(shell.type_line("sh -c 'kill 0'"), "");
   EXPECT_EQ(shell.type_line("echo alive"), "alive\n");
 }

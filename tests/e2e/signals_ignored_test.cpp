@@ -2,11 +2,11 @@
 #include <signal.h>
 
 #include <cstdint>
-#include <sstream>
 #include <string>
 #include <vector>
 
 #include "shell_session.h"
+#include "signal_masks.h"
 
 namespace vorn_e2e {
 namespace {
@@ -33,17 +33,6 @@ class t_keys_ignored {
   struct sigaction quit_ = {};
 };
 
-// The mask of the line "name:\t<hex>" in a /proc status text.
-std::uint64_t mask_of(const std::string &status, const std::string &name) {
-  const std::string::size_type at = status.find(name + ":\t");
-  if (at == std::string::npos) throw std::runtime_error("no " + name + " in " + status);
-  return std::stoull(status.substr(at + name.size() + 2, 16), nullptr, 16);
-}
-
-std::uint64_t bit(int num) {
-  return std::uint64_t{1} << (num - 1);
-}
-
 // What the shell's program prints: its own mask lines, then its parent's (the shell's).
 const std::string kShowMasks =
     "sh -c 'grep ^Sig /proc/self/status; echo parent; grep ^Sig /proc/$PPID/status' | cat\n";
@@ -60,10 +49,10 @@ t_masks split(const std::string &out) {
 }
 
 void expect_kept(const t_masks &masks) {
-  const std::uint64_t keys = bit(SIGINT) | bit(SIGQUIT);
+  const std::uint64_t keys = signal_bit(SIGINT) | signal_bit(SIGQUIT);
   EXPECT_EQ(mask_of(masks.program, "SigIgn") & keys, keys) << masks.program;
   // Nothing else the shell ignores for itself reaches its program.
-  EXPECT_EQ(mask_of(masks.program, "SigIgn") & ~keys, 0U) << masks.program;
+  EXPECT_EQ(mask_of(masks.program, "SigIgn") & ~keys, inherited_ignored() & ~keys) << masks.program;
   EXPECT_EQ(mask_of(masks.shell, "SigIgn") & keys, keys) << masks.shell;
   EXPECT_EQ(mask_of(masks.shell, "SigCgt") & keys, 0U) << masks.shell;
 }
