@@ -12,11 +12,12 @@
 #include "env/env.h"
 #include "input/invocation.h"
 #include "input/source.h"
+#include "input/terminal.h"
 
 namespace {
 
 void kw_open_standard_descriptors();
-void kw_take_signals(const t_invocation &invocation);
+void kw_take_signals(const t_invocation &invocation, bool at_terminal);
 
 }  // namespace
 
@@ -24,7 +25,8 @@ int main(int argc, char **argv) {
   kw_open_standard_descriptors();
   const t_invocation invocation = kw_read_invocation(argc, argv);
   if (invocation.mode == t_mode::finished) return invocation.status;
-  kw_take_signals(invocation);
+  const t_terminal_place place(invocation.mode == t_mode::person);
+  kw_take_signals(invocation, place.taken());
   t_data &data = kw_get_data();
   data.exit_code = 0;
   data.child_pid = 0;
@@ -36,9 +38,11 @@ int main(int argc, char **argv) {
   }
   t_line_source &input = kw_input();
   while (const std::optional<t_command_line> line = input.command_line()) {
+    kw_line_accepted();
     const int stop =
         line->dropped ? kw_drop_read_line(data, line->text) : kw_vorn(data, line->text);
     if (stop == 1) break;
+    kw_line_done();
   }
   // Whatever reads standard input after the shell starts where the shell stopped.
   input.give_back();
@@ -58,16 +62,21 @@ void kw_open_standard_descriptors() {
 }
 
 // Ctrl-C and Ctrl-\ are a person's keys at a prompt. In command mode they end the shell as they
-// end the program it runs, or do whatever the shell's parent made of them.
-void kw_take_signals(const t_invocation &invocation) {
+// end the program it runs, or do whatever the shell's parent made of them; a parent that has
+// them ignored (a script's program started in the background) has them ignored in every mode.
+void kw_take_signals(const t_invocation &invocation, bool at_terminal) {
   if (invocation.mode == t_mode::person) {
-    std::signal(SIGINT, kw_ctrlc);
-    std::signal(SIGQUIT, kw_quit);
+    kw_catch_signal(SIGINT, kw_ctrlc);
+    kw_catch_signal(SIGQUIT, kw_quit);
   }
   // A reader that went away must not end the shell.
-  std::signal(SIGPIPE, SIG_IGN);
+  kw_ignore_in_shell(SIGPIPE, false);
   // Nor may a limit on file size: a write past it fails and is reported instead.
-  std::signal(SIGXFSZ, SIG_IGN);
+  kw_ignore_in_shell(SIGXFSZ, false);
+  // At a terminal a child's kill 0 must not end the shell, nor Ctrl-Z stop it: with no job
+  // control, nothing would take it up again.
+  if (at_terminal)
+    for (const int num : {SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU}) kw_ignore_in_shell(num, true);
   // An ignored SIGCHLD, inherited from the parent, would lose the status of every child.
   std::signal(SIGCHLD, SIG_DFL);
 }

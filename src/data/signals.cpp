@@ -5,7 +5,9 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "data/data.h"
 #include "input/editor_library.h"
@@ -14,6 +16,7 @@
 #include "libkwx/printf/kw_printf.h"
 #include "output/output.h"
 #include "redirection/heredoc.h"
+#include "utils/signal_mask.h"
 
 namespace {
 
@@ -24,7 +27,15 @@ volatile sig_atomic_t wait_state = kNoWait;
 // The descriptor a waiting write writes to; -1 while an open waits.
 volatile sig_atomic_t waiting_write = -1;
 volatile sig_atomic_t children_signalled = 0;
+enum t_line_state : sig_atomic_t { kNoLine, kLineRuns, kLineInterrupted };
+volatile sig_atomic_t line_state = kNoLine;
 volatile sig_atomic_t prompt_interrupts = 0;
+// Written at start only, before any child: the signals the shell set for itself, and those it
+// handles.
+sigset_t own_dispositions;
+sigset_t caught_signals;
+// Changed only with the keys' signals held, so that a handler never sees it midway.
+std::vector<pid_t> started_children;
 
 // For as long as it lives, SIGINT no longer restarts the call it interrupts.
 class t_sigint_interrupts {
@@ -53,6 +64,8 @@ class t_errno_kept {
 void start_wait(int fd);
 bool end_wait();
 bool interrupt_wait();
+bool interrupt_line(int num);
+bool line_accepted();
 bool signal_running_child(int num);
 bool passed_to_plain_reader(int num);
 
@@ -76,11 +89,12 @@ void kw_ctrlc(int num) {
     kw_putchar_fd('\n', 1);
     return;
   }
-  if (signal_running_child(num)) {
+  if (passed_to_plain_reader(num)) return;
+  if (interrupt_line(num)) {
     kw_putchar_fd('\n', 1);
     return;
   }
-  if (passed_to_plain_reader(num)) return;
+  if (!kw_input_uses_editor()) return;
   prompt_interrupts = prompt_interrupts + 1;
   const t_editor_library &editor = kw_editor_library();
   editor.rl_replace_line("", 0);
@@ -94,14 +108,35 @@ void kw_quit(int num) {
   kw_input_drop_pasted();
   // The shell's own wait for a FIFO is no program to quit: the key is left to the terminal.
   if (wait_state != kNoWait) return;
-  if (signal_running_child(num)) {
+  if (passed_to_plain_reader(num)) return;
+  // Nor is a here-document being read at a terminal: the line goes on, and only a program it
+  // runs is quit.
+  const bool reading_document = *kw_get_heredoc() != -1;
+  if (reading_document ? signal_running_child(num) : interrupt_line(num)) {
     kw_printf("Quit (core dumped)\n");
     return;
   }
-  if (passed_to_plain_reader(num)) return;
+  if (!kw_input_uses_editor()) return;
   const t_editor_library &editor = kw_editor_library();
   editor.rl_replace_line("", 0);
   editor.rl_redisplay();
+}
+
+// A key pressed as the line was read, before this, has marked it already.
+void kw_line_accepted() {
+  sig_atomic_t none = kNoLine;
+  __atomic_compare_exchange_n(&line_state, &none, kLineRuns, false, __ATOMIC_SEQ_CST,
+                              __ATOMIC_SEQ_CST);
+}
+
+bool kw_line_interrupted() {
+  return line_state == kLineInterrupted;
+}
+
+// The editor's mark of a line read goes first: a key in between finds no line.
+void kw_line_done() {
+  if (kw_input_uses_editor()) *kw_editor_library().rl_done = 0;
+  line_state = kNoLine;
 }
 
 sig_atomic_t kw_prompt_interrupts() {
@@ -110,8 +145,8 @@ sig_atomic_t kw_prompt_interrupts() {
 
 // An open is path-based: only the signal can end its wait, so it is made not to restart it.
 int kw_open_interruptible(const char *path, int flags, mode_t mode) {
-  // In command mode Ctrl-C is not the shell's to take.
-  if (!kw_input_prompts()) return open(path, flags, mode);
+  // In command mode Ctrl-C is not the shell's to take, nor when its parent had it ignored.
+  if (!kw_input_prompts() || !kw_catches(SIGINT)) return open(path, flags, mode);
   start_wait(-1);
   int fd = -1;
   {
@@ -144,7 +179,58 @@ bool kw_children_signalled() {
 }
 
 void kw_children_waited() {
+  const t_held_signals held({SIGINT, SIGQUIT});
+  started_children.clear();
   children_signalled = 0;
+}
+
+void kw_make_room_for_child() {
+  if (started_children.size() == started_children.capacity())
+    started_children.reserve(std::max<std::size_t>(8, 2 * started_children.capacity()));
+}
+
+void kw_child_started(pid_t pid) {
+  started_children.push_back(pid);
+}
+
+void kw_child_waited(pid_t pid) {
+  const t_held_signals held({SIGINT, SIGQUIT});
+  std::erase(started_children, pid);
+}
+
+// A group the shell leads holds only what it started, and what those started: the key stops a
+// program's own children too, so all of them go on.
+void kw_continue_children() {
+  if (getpgrp() == getpid()) {
+    kill(0, SIGCONT);
+    return;
+  }
+  for (const pid_t pid : started_children) kill(pid, SIGCONT);
+}
+
+bool kw_catch_signal(int num, void (*handler)(int)) {
+  struct sigaction inherited = {};
+  if (sigaction(num, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) return false;
+  signal(num, handler);
+  sigaddset(&own_dispositions, num);
+  sigaddset(&caught_signals, num);
+  return true;
+}
+
+void kw_ignore_in_shell(int num, bool kept) {
+  struct sigaction inherited = {};
+  if (kept && sigaction(num, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN) return;
+  signal(num, SIG_IGN);
+  sigaddset(&own_dispositions, num);
+}
+
+bool kw_catches(int num) {
+  return sigismember(&caught_signals, num) == 1;
+}
+
+void kw_restore_signals_for_program() {
+  for (int num = 1; num < NSIG; ++num)
+    if (sigismember(&own_dispositions, num) == 1) signal(num, SIG_DFL);
 }
 
 namespace {
@@ -183,25 +269,38 @@ bool interrupt_wait() {
   return true;
 }
 
+bool interrupt_line(int num) {
+  if (!line_accepted()) return false;
+  line_state = kLineInterrupted;
+  signal_running_child(num);
+  return true;
+}
+
+// The editor marks a line read before the shell can: from then on its handler of the keys is
+// gone, or it sees to a key caught meanwhile only after it marked the line.
+bool line_accepted() {
+  if (line_state != kNoLine) return true;
+  return kw_input_uses_editor() && *kw_editor_library().rl_done != 0;
+}
+
 // Only the most recent child is signalled; the rest of a pipeline gets the terminal's own signal.
-// A stopped program cannot act on a signal: the whole process group, which the programs share
-// with the shell, is continued after it, so that they end as running ones do. child_pid stays
+// A stopped program cannot act on a signal: the line's programs are continued after it, so that
+// they end as running ones do; another process of the group, the shell's parent's off a
+// terminal, is none of the shell's business. child_pid stays
 // set until the waiter is done, so a key pressed again while a program outlives the first one
 // reaches it again instead of drawing a prompt nobody reads.
 bool signal_running_child(int num) {
   const pid_t child = kw_get_data().child_pid;
   if (child <= 1) return false;
   kill(child, num);
-  kill(0, SIGCONT);
+  kw_continue_children();
   children_signalled = 1;
   return true;
 }
 
-// Off a terminal there is no editor to clear: the reader drops the line it is reading.
+// Without the editor, the plain reader drops the line or the document it is reading.
 bool passed_to_plain_reader(int num) {
-  if (kw_input_uses_editor()) return false;
-  kw_input_interrupt(num);
-  return true;
+  return !kw_input_uses_editor() && kw_input_interrupt(num);
 }
 
 }  // namespace

@@ -11,6 +11,12 @@
 void kw_ctrlc(int num);
 // SIGQUIT.
 void kw_quit(int num);
+// A line runs from the moment it is read to the end of what it started. A key pressed meanwhile,
+// also before its first program starts, drops the line: its programs get the signal, the ones
+// not started yet never start, and the prompt comes back once everything it started has ended.
+void kw_line_accepted();
+bool kw_line_interrupted();
+void kw_line_done();
 // How many times Ctrl-C has cleared the line at the prompt: a question the line editor asks
 // about that line is over once this changes.
 sig_atomic_t kw_prompt_interrupts();
@@ -29,3 +35,26 @@ bool kw_write_interruptible(int fd, std::string_view bytes);
 bool kw_children_signalled();
 // The waiter is done with the line's programs.
 void kw_children_waited();
+
+// The programs the line started and that were not waited for yet: the ones a key continues, and
+// none else. Each is called with Ctrl-C and Ctrl-\ held. Room is made before a start, and may
+// throw std::bad_alloc; a started child is then recorded without allocating.
+void kw_make_room_for_child();
+void kw_child_started(pid_t pid);
+void kw_child_waited(pid_t pid);
+// Continues each of them (any of them may have stopped), with their own children when the shell
+// leads its group; safe in a signal handler.
+void kw_continue_children();
+
+// The shell's own dispositions, taken at start. A signal its parent had ignored stays ignored:
+// the shell sets no handler for it, and its programs start with it ignored.
+// Sets handler for num, unless num was ignored; whether it did.
+bool kw_catch_signal(int num, void (*handler)(int));
+// Ignores num in the shell alone: its programs start with the default action, or, when kept is
+// true and the parent had num ignored, with it ignored still.
+void kw_ignore_in_shell(int num, bool kept);
+// Whether the shell's own handler takes num.
+bool kw_catches(int num);
+// In a started child before execve, with every signal held: what the shell set for itself goes
+// back to the default, so that no handler of the shell's runs in the child.
+void kw_restore_signals_for_program();

@@ -1,11 +1,13 @@
 #include "execution/execution.h"
 
+#include <cerrno>
 #include <cstring>
 #include <new>
 #include <optional>
 
 #include "cmd/cmd.h"
 #include "data/data.h"
+#include "data/signals.h"
 #include "execution/link.h"
 #include "execution/own_cmd.h"
 #include "execution/spawn.h"
@@ -30,6 +32,10 @@ void kw_close_from(t_data &data, std::size_t from);
 int kw_cmds_executor(t_data &data) {
   try {
     for (std::size_t i = 0; i < data.cmds.size(); ++i) {
+      if (kw_line_interrupted()) {
+        kw_drop_from(data, i, 130);
+        return 0;
+      }
       t_cmd &cmd = data.cmds[i];
       t_cmd *const next = i + 1 < data.cmds.size() ? &data.cmds[i + 1] : nullptr;
       t_link link;
@@ -71,7 +77,9 @@ t_run kw_cmd_executor(t_data &data, t_cmd &cmd, t_cmd *next, const t_link &link,
   t_run run = t_run::done;
   if (cmd.own_cmd) {
     run = kw_run_own_cmd(data, cmd, next, link, failure);
-  } else if (const int error = kw_executor(data, cmd); error != 0) {
+  } else if (const int error = kw_executor(data, cmd); error == EINTR) {
+    run = t_run::interrupted;
+  } else if (error != 0) {
     failure = {"fork", error};
     run = t_run::failed;
   }

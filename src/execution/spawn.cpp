@@ -10,6 +10,7 @@
 
 #include "cmd/cmd.h"
 #include "data/data.h"
+#include "data/signals.h"
 #include "env/env.h"
 #include "input/source.h"
 #include "libkwx/printf/kw_printf.h"
@@ -54,16 +55,24 @@ std::vector<char *> kw_to_argv(const std::vector<std::string> &words) {
 }
 
 // Signals are held back around vfork: the child shares the shell's memory until execve, so no
-// handler may run in it, and the handlers of the shell must see child_pid set.
+// handler may run in it, and the handlers of the shell must see child_pid set. -1 with EINTR when
+// a key has dropped the line.
 pid_t kw_start(int in, int out, const char *path, char *const argv[], char *const envp[]) {
   pid_t pid = -1;
   int error = 0;
   {
     const t_held_signals held(t_held_signals::t_all{});
+    // Past this check a key finds child_pid set and ends the child.
+    if (kw_line_interrupted()) {
+      errno = EINTR;
+      return -1;
+    }
+    kw_make_room_for_child();
     pid = vfork();
     if (pid == 0) kw_child(in, out, path, argv, envp, &held.saved());
     error = errno;
     kw_get_data().child_pid = pid;
+    if (pid > 0) kw_child_started(pid);
   }
   errno = error;
   return pid;
@@ -85,10 +94,9 @@ void kw_child(int in, int out, const char *path, char *const argv[], char *const
     kw_eprintf("vorn: dup2: %s\n", std::strerror(errno));
     _exit(1);
   }
-  // The handlers of Ctrl-C and Ctrl-\ go with execve; what the shell inherited, ignored or not,
-  // is the program's too.
-  signal(SIGPIPE, SIG_DFL);
-  signal(SIGXFSZ, SIG_DFL);
+  // Before the signals are let through: a handler of the shell's would run in the shell's memory.
+  // What the shell inherited, ignored or not, is the program's too.
+  kw_restore_signals_for_program();
   sigprocmask(SIG_SETMASK, mask, nullptr);
   execve(path, argv, envp);
   kw_eprintf("vorn: permission denied: %s\n", path);

@@ -21,11 +21,16 @@ void kw_cmds_waiter(t_data &data) {
   kw_children_waited();
 }
 
-// A stop before any key is left alone: the key, when it comes, continues the child itself.
+// A stop before any key is left alone: the key, when it comes, continues the child itself. Ctrl-Z
+// stops the line's programs, which nothing could take up later: they go on at once, all of them,
+// for one left stopped may hold up the one waited for.
 bool kw_wait_child(pid_t pid, int &status) {
   while (waitpid(pid, &status, WUNTRACED) != -1) {
-    if (!WIFSTOPPED(status)) return true;
-    if (kw_children_signalled()) kill(pid, SIGCONT);
+    if (!WIFSTOPPED(status)) {
+      kw_child_waited(pid);
+      return true;
+    }
+    if (kw_children_signalled() || WSTOPSIG(status) == SIGTSTP) kw_continue_children();
   }
   return false;
 }

@@ -9,5 +9,5 @@ struct t_data;
 void kw_cmds_waiter(t_data &data);
 // Waits for the child pid to end and gives its status word; none when it cannot be waited for.
 // A child that stops waits for nobody: once Ctrl-C or Ctrl-\ was passed on, one that stops is
-// continued, so that it can end.
+// continued, so that it can end; one that Ctrl-Z stops is continued at once.
 bool kw_wait_child(pid_t pid, int &status);

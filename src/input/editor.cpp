@@ -1,5 +1,6 @@
 // Standard input at a terminal: command lines through the line editor, with a history in memory
 // and completion.
+#include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
 #include <unistd.h>
@@ -17,6 +18,7 @@
 #include "input/editor_library.h"
 #include "input/paste.h"
 #include "input/sources.h"
+#include "input/terminal.h"
 #include "libkwx/printf/kw_printf.h"
 #include "utils/signal_mask.h"
 
@@ -33,7 +35,25 @@ t_pasted_lines pasted;
 std::optional<sig_atomic_t> paste_open_at;
 
 int read_typed_ahead_first(FILE *stream);
-int read_pasted_key(int fd);
+// Reads of the terminal never wait while it lives, unless an outer one made them so already.
+// The terminal's descriptor is shared with the shell's writes and with its parent, so it is
+// never left so: a paste holds one for all of its keys, a key read alone one for itself.
+class t_reads_at_once {
+ public:
+  explicit t_reads_at_once(int fd);
+  t_reads_at_once(const t_reads_at_once &) = delete;
+  t_reads_at_once &operator=(const t_reads_at_once &) = delete;
+  ~t_reads_at_once();
+
+ private:
+  static inline int held_ = 0;
+  const int fd_;
+  int flags_;
+};
+
+int kw_read_key(int fd);
+bool kw_key_signalled();
+void kw_pass_on_late_key();
 int kw_paste(int count, int key);
 int kw_ignore_key(int count, int key);
 int kw_accept_line(int count, int key);
@@ -53,6 +73,7 @@ class t_editor_source final : public t_person_source {
   const pid_t group_ = getpgrp();
   // Whether the shell's group had the terminal's foreground when it last looked.
   bool held_foreground_ = false;
+  t_terminal_modes modes_;
 };
 
 }  // namespace
@@ -90,6 +111,7 @@ t_editor_source::t_editor_source() : t_person_source(&pasted) {
 // that cannot be held at all is forgotten, and the next one read.
 std::optional<t_command_line> t_editor_source::read_after(const std::string &prompt) {
   take_foreground_back();
+  modes_.put_back();
   const t_editor_library &editor = kw_editor_library();
   // The editor hears of a resized window only while it reads: one resized while a program ran
   // is read now. Before the first line it has no stream yet, and reads the size as it starts.
@@ -98,6 +120,9 @@ std::optional<t_command_line> t_editor_source::read_after(const std::string &pro
     const std::unique_ptr<char, decltype(&std::free)> line(editor.readline(prompt.c_str()),
                                                            &std::free);
     if (!line) return std::nullopt;
+    kw_pass_on_late_key();
+    // The editor has put back the modes it found.
+    modes_.save();
     // Only the history in memory: no file is read or written.
     if (*line != '\0') editor.add_history(line.get());
     try {
@@ -128,42 +153,78 @@ void t_editor_source::take_foreground_back() {
 
 int read_typed_ahead_first(FILE *stream) {
   if (const std::optional<unsigned char> byte = kw_standard_input().take_byte()) return *byte;
-  if (paste_open_at) return read_pasted_key(fileno(stream));
-  return kw_editor_library().rl_getc(stream);
+  return kw_read_key(fileno(stream));
 }
 
-// A key of the paste being read, or EOF once Ctrl-C or Ctrl-\ gave it up: the editor's own read
-// runs the shell's handlers and waits on, for a paste whose end the terminal may have thrown
-// away. Signals are held up to the wait, which lets them in; the read itself is let interrupted,
-// since the terminal's flush at Ctrl-C can take away the key the wait saw.
-int read_pasted_key(int fd) {
+// The editor's own read looks for a signal it caught, then waits for a key: one caught in between
+// waits for the next key, and in a paste the wait goes on for an end the terminal's flush at
+// Ctrl-C may have thrown away. Here the look and the read, which never waits, are done with the
+// signals held, and only the wait lets them through. EOF once Ctrl-C or Ctrl-\ gave up the paste
+// being read; a key read as either was pressed is the line's then, for the terminal threw away
+// the paste's keys before it.
+int kw_read_key(int fd) {
   const t_editor_library &editor = kw_editor_library();
+  std::optional<unsigned char> typed;
   while (true) {
-    bool ready = false;
-    {
-      const t_held_signals held(t_held_signals::t_all{});
-      if (editor.rl_pending_signal() == 0 && pasted.drops() == *paste_open_at) {
-        pollfd input{fd, POLLIN, 0};
-        const int polled = ppoll(&input, 1, nullptr, &held.saved());
-        if (polled < 0 && errno != EINTR) return EOF;
-        ready = polled > 0;
-      }
-    }
-    int key = EOF;
-    if (ready && editor.rl_pending_signal() == 0) {
-      unsigned char byte = 0;
-      const ssize_t got = read(fd, &byte, 1);
-      if (got == 0 || (got < 0 && errno != EINTR)) return EOF;
-      if (got == 1) key = byte;
-    }
     // The editor's handler, then the shell's: Ctrl-C and Ctrl-\ count a drop.
-    editor.rl_check_signals();
-    const bool given_up = pasted.drops() != *paste_open_at;
-    if (!given_up && key != EOF) return key;
-    // A key read as the drop came was typed after the paste: it is the line's.
-    if (key != EOF) editor.rl_stuff_char(key);
-    if (given_up) return EOF;
+    if (editor.rl_pending_signal() != 0) editor.rl_check_signals();
+    if (paste_open_at && pasted.drops() != *paste_open_at) {
+      if (typed) editor.rl_stuff_char(*typed);
+      return EOF;
+    }
+    if (typed) return *typed;
+    const t_held_signals held({SIGINT, SIGQUIT, SIGWINCH, SIGTERM, SIGHUP, SIGALRM});
+    if (editor.rl_pending_signal() != 0) continue;
+    unsigned char key = 0;
+    ssize_t got = -1;
+    {
+      const t_reads_at_once reads(fd);
+      got = read(fd, &key, 1);
+    }
+    if (got == 1 && !(paste_open_at && kw_key_signalled())) return key;
+    if (got == 1) {
+      typed = key;
+      continue;
+    }
+    if (got == 0 || (errno != EAGAIN && errno != EINTR)) return EOF;
+    pollfd ready{fd, POLLIN, 0};
+    if (ppoll(&ready, 1, nullptr, &held.saved()) == -1 && errno != EINTR) return EOF;
   }
+}
+
+// Ctrl-C or Ctrl-\ is held back, pressed since the signals were held.
+bool kw_key_signalled() {
+  sigset_t pending;
+  return sigpending(&pending) == 0 &&
+         (sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGQUIT) == 1);
+}
+
+t_reads_at_once::t_reads_at_once(int fd) : fd_(fd), flags_(-1) {
+  if (held_ != 0) return;
+  flags_ = fcntl(fd, F_GETFL);
+  if (flags_ != -1 && fcntl(fd, F_SETFL, flags_ | O_NONBLOCK) != -1)
+    ++held_;
+  else
+    flags_ = -1;
+}
+
+t_reads_at_once::~t_reads_at_once() {
+  if (flags_ == -1) return;
+  const int error = errno;
+  fcntl(fd_, F_SETFL, flags_);
+  --held_;
+  errno = error;
+}
+
+// A key pressed just after Enter that the editor caught but did not see to before it returned
+// belongs to the line read, as one pressed a moment later.
+void kw_pass_on_late_key() {
+  const t_editor_library &editor = kw_editor_library();
+  const int num = editor.rl_pending_signal();
+  if (num != SIGINT && num != SIGQUIT) return;
+  // Not echoed: the terminal may have echoed it already, the editor having given it back its modes.
+  *editor._rl_caught_signal = 0;
+  raise(num);
 }
 
 // The key sequence that starts a paste: the paste is read to its end and held, and its first
@@ -172,7 +233,11 @@ int kw_paste(int, int) {
   const sig_atomic_t drops = pasted.drops();
   std::string text;
   paste_open_at = drops;
-  const bool kept = kw_read_paste(text);
+  bool kept = false;
+  {
+    const t_reads_at_once reads(0);
+    kept = kw_read_paste(text);
+  }
   paste_open_at.reset();
   if (pasted.drops() != drops) return 0;
   if (!kept) {

@@ -9,6 +9,10 @@
 #include <readline/readline.h>
 // clang-format on
 
+// Where the editor keeps a signal it caught and has not seen to yet; it has no call to forget
+// one.
+extern "C" volatile int _rl_caught_signal;
+
 // Every function and variable of the editor the shell uses.
 // clang-format off
 #define KW_EDITOR_SYMBOLS(X)                                                                    \
@@ -25,7 +29,7 @@
   X(rl_char_is_quoted_p) X(rl_point) X(rl_filename_completion_desired)                          \
   X(emacs_standard_keymap) X(vi_insertion_keymap) X(vi_movement_keymap)                         \
   X(rl_check_signals) X(rl_reset_screen_size) X(rl_instream) X(rl_newline) X(rl_undo_list)      \
-  X(where_history) X(history_length)
+  X(where_history) X(history_length) X(rl_done) X(_rl_caught_signal)
 // clang-format on
 
 // Each under its own name: a function as a pointer to call, a variable as a pointer to it.

@@ -55,8 +55,10 @@ std::unique_ptr<t_line_source> kw_terminal_plain_source() {
   return std::make_unique<t_plain_source>(true);
 }
 
-void kw_input_interrupt(int num) {
+bool kw_input_interrupt(int num) {
+  if (dropped_by == kNotReading) return false;
   if (dropped_by == 0) dropped_by = num;
+  return true;
 }
 
 namespace {

@@ -70,9 +70,9 @@ bool kw_input_uses_editor();
 // Whether the lines come from a terminal, read by the editor or the plain reader.
 bool kw_input_at_terminal();
 // The signal handlers' prompt branch without the line editor: Ctrl-C or Ctrl-\ drops the line
-// being read, off a terminal a document's line with it. Safe in a signal handler; does nothing
-// unless a command line or such a document is being read.
-void kw_input_interrupt(int num);
+// being read, off a terminal a document's line with it. Safe in a signal handler; false, doing
+// nothing, unless a command line or such a document is being read.
+bool kw_input_interrupt(int num);
 
 // Ctrl-C or Ctrl-\: the lines pasted ahead and not used yet are dropped, as the terminal drops
 // what was typed ahead. Safe in a signal handler.

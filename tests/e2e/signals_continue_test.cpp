@@ -1,0 +1,75 @@
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <string>
+
+#include "shell_session.h"
+
+namespace vorn_e2e {
+namespace {
+
+// A stopped process of the test's own process group, which a shell started off a terminal
+// shares: none of the shell's.
+class t_stopped_neighbour {
+ public:
+  t_stopped_neighbour() : pid_(fork()) {
+    if (pid_ == 0) {
+      pause();
+      _exit(0);
+    }
+    kill(pid_, SIGSTOP);
+    int status = 0;
+    waitpid(pid_, &status, WUNTRACED);
+  }
+  t_stopped_neighbour(const t_stopped_neighbour &) = delete;
+  t_stopped_neighbour &operator=(const t_stopped_neighbour &) = delete;
+  ~t_stopped_neighbour() {
+    kill(pid_, SIGKILL);
+    waitpid(pid_, nullptr, 0);
+  }
+
+  // Whether anything continued it since it stopped.
+  bool continued() const {
+    int status = 0;
+    return waitpid(pid_, &status, WNOHANG | WCONTINUED) == pid_ && WIFCONTINUED(status);
+  }
+
+ private:
+  pid_t pid_;
+};
+
+struct t_key_case {
+  const char *name;
+  int signal;
+};
+
+void PrintTo(const t_key_case &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class KeyOffATerminal : public testing::TestWithParam<t_key_case> {};
+
+// The key continues the line's own programs, a stopped one among them, and no other process.
+TEST_P(KeyOffATerminal, ContinuesOnlyTheLinesPrograms) {
+  const t_stopped_neighbour neighbour;
+  t_script_shell shell(t_input_kind::pipe);
+  shell.feed("sh -c 'echo started; kill -STOP $$; echo continued'\n");
+  shell.wait_for_output("started\n");
+  shell.send_signal(GetParam().signal);
+  shell.feed("echo status $?\n");
+  const t_script_result result = shell.finish();
+  EXPECT_NE(result.out.find("status 130\n"), std::string::npos) << result.out;
+  EXPECT_FALSE(neighbour.continued());
+}
+
+INSTANTIATE_TEST_SUITE_P(Keys, KeyOffATerminal,
+                         testing::Values(t_key_case{"Sigint", SIGINT},
+                                         t_key_case{"Sigquit", SIGQUIT}),
+                         [](const testing::TestParamInfo<t_key_case> &info) {
+                           return info.param.name;
+                         });
+
+}  // namespace
+}  // namespace vorn_e2e

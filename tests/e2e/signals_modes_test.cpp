@@ -1,0 +1,47 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "shell_session.h"
+
+namespace vorn_e2e {
+namespace {
+
+struct t_modes_case {
+  const char *name;
+  std::string line;
+};
+
+void PrintTo(const t_modes_case &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class TerminalModes : public testing::TestWithParam<t_modes_case> {};
+
+// A program that changed the terminal's modes and could not put them back (a signal ended it) or
+// did not: the next program finds the modes the line was read in.
+TEST_P(TerminalModes, ComeBackAfterTheProgram) {
+  t_shell_session shell;
+  const std::string before = shell.type_line("stty -g");
+  shell.type_line(GetParam().line);
+  EXPECT_EQ(shell.type_line("stty -g"), before);
+  // Lines are echoed and Ctrl-C reaches the next program again.
+  shell.type("sh -c 'echo started; exec cat'\n");
+  shell.wait_for("started\r\n");
+  shell.type("typed\n");
+  EXPECT_EQ(shell.wait_for("typed\r\ntyped\r\n"), "typed\r\ntyped\r\n");
+  shell.press_ctrl_c();
+  EXPECT_EQ(shell.wait_for_prompt_beside_echo("^C"), "\r\n" + shell.prompt());
+  EXPECT_EQ(shell.type_line("echo $?"), "130\n");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Programs, TerminalModes,
+    testing::Values(t_modes_case{"RawAndKilled", "sh -c 'stty raw -echo; kill -KILL $$'"},
+                    t_modes_case{"NoSignalsAndKilled",
+                                 "sh -c 'stty -isig -icanon -echo; kill -TERM $$'"},
+                    t_modes_case{"LeftChanged", "stty -isig -echo"}),
+    [](const testing::TestParamInfo<t_modes_case> &info) { return info.param.name; });
+
+}  // namespace
+}  // namespace vorn_e2e
