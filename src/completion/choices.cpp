@@ -3,10 +3,16 @@
 #include <csignal>
 #include <cstdio>
 
-#include "data/signals.h"
-#include "input/editor_library.h"
+#include "editor/editor_library.h"
 
 namespace {
+
+// How many times Ctrl-C has cleared the line at the prompt.
+volatile sig_atomic_t prompt_interrupts = 0;
+
+sig_atomic_t kw_prompt_interrupts() {
+  return prompt_interrupts;
+}
 
 // Ctrl-G, the editor's key to give up what it is doing.
 constexpr int kAbortKey = 7;
@@ -39,6 +45,10 @@ int kw_answer_key(FILE *stream);
 t_answer kw_ask_to_show(int count, const t_answer_keys &keys);
 
 }  // namespace
+
+void kw_note_prompt_interrupt() {
+  prompt_interrupts = prompt_interrupts + 1;
+}
 
 void kw_show_choices(char **matches, int count, int longest) {
   const t_editor_library &editor = kw_editor_library();

@@ -19,7 +19,7 @@
 #include "data/data.h"
 #include "env/env.h"
 #include "execution/own_cmd.h"
-#include "input/editor_library.h"
+#include "editor/editor_library.h"
 #include "execution/lookup.h"
 #include "utils/quote.h"
 

@@ -6,7 +6,7 @@
 #include <cstring>
 #include <new>
 
-#include "input/editor_library.h"
+#include "editor/editor_library.h"
 #include "utils/quote.h"
 
 namespace {

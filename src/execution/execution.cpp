@@ -7,7 +7,7 @@
 
 #include "cmd/cmd.h"
 #include "data/data.h"
-#include "data/signals.h"
+#include "execution/running.h"
 #include "execution/link.h"
 #include "execution/own_cmd.h"
 #include "execution/spawn.h"

@@ -10,7 +10,8 @@
 
 #include "cmd/cmd.h"
 #include "data/data.h"
-#include "data/signals.h"
+#include "execution/running.h"
+#include "utils/signal_dispositions.h"
 #include "env/env.h"
 #include "input/source.h"
 #include "libkwx/printf/kw_printf.h"

@@ -2,10 +2,11 @@
 
 #include <sys/wait.h>
 
+#include <cerrno>
 #include <csignal>
 
 #include "data/data.h"
-#include "data/signals.h"
+#include "execution/running.h"
 
 void kw_cmds_waiter(t_data &data) {
   for (const t_cmd &cmd : data.cmds) {
@@ -25,12 +26,16 @@ void kw_cmds_waiter(t_data &data) {
 // stops the line's programs, which nothing could take up later: they go on at once, all of them,
 // for one left stopped may hold up the one waited for.
 bool kw_wait_child(pid_t pid, int &status) {
-  while (waitpid(pid, &status, WUNTRACED) != -1) {
+  while (true) {
+    // Ctrl-C interrupts the wait: the child it signalled is waited for on.
+    if (waitpid(pid, &status, WUNTRACED) == -1) {
+      if (errno == EINTR) continue;
+      return false;
+    }
     if (!WIFSTOPPED(status)) {
       kw_child_waited(pid);
       return true;
     }
     if (kw_children_signalled() || WSTOPSIG(status) == SIGTSTP) kw_continue_children();
   }
-  return false;
 }

@@ -15,7 +15,7 @@
 #include <string_view>
 
 #include "completion/completion.h"
-#include "input/editor_library.h"
+#include "editor/editor_library.h"
 #include "input/paste.h"
 #include "input/sources.h"
 #include "input/terminal.h"

@@ -11,7 +11,7 @@
 #include <string>
 
 #include "directory/directory.h"
-#include "input/editor_library.h"
+#include "editor/editor_library.h"
 #include "input/invocation.h"
 #include "input/paste.h"
 #include "input/sources.h"

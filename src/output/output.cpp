@@ -6,7 +6,7 @@
 #include <cstring>
 #include <utility>
 
-#include "data/signals.h"
+#include "output/interruptible.h"
 #include "libkwx/printf/kw_printf.h"
 
 bool kw_write_all(int fd, std::string_view bytes) {

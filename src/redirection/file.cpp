@@ -6,7 +6,7 @@
 #include <cerrno>
 
 #include "data/data.h"
-#include "data/signals.h"
+#include "output/interruptible.h"
 #include "libkwx/printf/kw_printf.h"
 
 namespace {

@@ -7,12 +7,14 @@
 #include <optional>
 
 #include "data/data.h"
-#include "data/line.h"
-#include "data/signals.h"
 #include "env/env.h"
+#include "execution/running.h"
 #include "input/invocation.h"
 #include "input/source.h"
 #include "input/terminal.h"
+#include "shell/line.h"
+#include "shell/signals.h"
+#include "utils/signal_dispositions.h"
 
 namespace {
 
@@ -66,8 +68,10 @@ void kw_open_standard_descriptors() {
 // them ignored (a script's program started in the background) has them ignored in every mode.
 void kw_take_signals(const t_invocation &invocation, bool at_terminal) {
   if (invocation.mode == t_mode::person) {
-    kw_catch_signal(SIGINT, kw_ctrlc);
-    kw_catch_signal(SIGQUIT, kw_quit);
+    // Ctrl-C restarts no call: the shell's wait for a FIFO gives way to it with no call of its
+    // own, and every other wait retries.
+    kw_catch_signal(SIGINT, kw_ctrlc, false);
+    kw_catch_signal(SIGQUIT, kw_quit, true);
   }
   // A reader that went away must not end the shell.
   kw_ignore_in_shell(SIGPIPE, false);

@@ -1,4 +1,4 @@
-#include "input/editor_library.h"
+#include "editor/editor_library.h"
 
 #include <dlfcn.h>
 

@@ -1,4 +1,4 @@
-#include "data/line.h"
+#include "shell/line.h"
 
 #include <new>
 #include <string>

@@ -1,0 +1,51 @@
+#include "utils/signal_dispositions.h"
+
+#include <signal.h>
+
+namespace {
+
+// Written at start only, before any child: the signals the shell set for itself, and those it
+// handles.
+sigset_t own_dispositions;
+sigset_t caught_signals;
+
+bool kw_ignored_at_start(int num);
+
+}  // namespace
+
+bool kw_catch_signal(int num, void (*handler)(int), bool restarts) {
+  if (kw_ignored_at_start(num)) return false;
+  struct sigaction action = {};
+  action.sa_handler = handler;
+  action.sa_flags = restarts ? SA_RESTART : 0;
+  sigemptyset(&action.sa_mask);
+  sigaddset(&action.sa_mask, num);
+  sigaction(num, &action, nullptr);
+  sigaddset(&own_dispositions, num);
+  sigaddset(&caught_signals, num);
+  return true;
+}
+
+void kw_ignore_in_shell(int num, bool kept) {
+  if (kept && kw_ignored_at_start(num)) return;
+  signal(num, SIG_IGN);
+  sigaddset(&own_dispositions, num);
+}
+
+bool kw_catches(int num) {
+  return sigismember(&caught_signals, num) == 1;
+}
+
+void kw_restore_signals_for_program() {
+  for (int num = 1; num < NSIG; ++num)
+    if (sigismember(&own_dispositions, num) == 1) signal(num, SIG_DFL);
+}
+
+namespace {
+
+bool kw_ignored_at_start(int num) {
+  struct sigaction inherited = {};
+  return sigaction(num, nullptr, &inherited) == 0 && inherited.sa_handler == SIG_IGN;
+}
+
+}  // namespace
