@@ -12,8 +12,9 @@
 int echo(t_output &out, std::span<const std::string> args);
 int pwd(t_output &out);
 int move_folder(std::span<const std::string> args, t_output &out);
-// The status the shell ends with, 0 to 255; "exit\n" goes to standard output.
-int kw_exit(std::span<const std::string> args);
+// The status the shell ends with, 0 to 255; "exit\n" goes to standard output when a person is
+// shown prompts.
+int kw_exit(std::span<const std::string> args, bool prompts);
 // 0 a valid number, 1 not a number, 2 too large.
 int kw_atoi_check(std::string_view nptr);
 

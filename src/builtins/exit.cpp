@@ -5,7 +5,6 @@
 
 #include "builtins/builtins.h"
 #include "builtins/space.h"
-#include "input/source.h"
 #include "output/output.h"
 
 namespace {
@@ -17,22 +16,22 @@ struct t_number {
 
 t_number read_number(std::string_view word);
 int error(int err, std::string_view reason, std::optional<std::string_view> problem);
-void kw_say_exit();
+void kw_say_exit(bool prompts);
 
 constexpr std::string_view kNotNumeric = "numeric argument required";
 
 }  // namespace
 
-int kw_exit(std::span<const std::string> args) {
+int kw_exit(std::span<const std::string> args, bool prompts) {
   if (args.empty()) {
-    kw_say_exit();
+    kw_say_exit(prompts);
     return 0;
   }
   t_number number = read_number(args[0]);
   if (number.check == 1) return error(1, kNotNumeric, args[0]);
   if (args.size() > 1) return error(1, "too many arguments", std::nullopt);
   if (number.check == 2) return error(2, kNotNumeric, args[0]);
-  kw_say_exit();
+  kw_say_exit(prompts);
   return static_cast<int>((number.value % 256 + 256) % 256);
 }
 
@@ -63,8 +62,8 @@ t_number read_number(std::string_view word) {
 }
 
 // A person is told the shell ends; a command string's caller sees only the program's output.
-void kw_say_exit() {
-  if (kw_input_prompts()) kw_write_all(1, "exit\n");
+void kw_say_exit(bool prompts) {
+  if (prompts) kw_write_all(1, "exit\n");
 }
 
 // The message has no newline: what the terminal shows next follows on the same line.

@@ -7,7 +7,28 @@
 #include "cmd/cmd.h"
 #include "env/env.h"
 
+// What the stages ask of where the lines come from. The source of the lines is one, and the
+// shell hands it to the record before the first line; without it, no line follows and nothing
+// is to be given back.
+class t_line_feed {
+ public:
+  // Whether the last command line handed out is known to be the last of all.
+  virtual bool nothing_follows() const { return false; }
+  // Puts standard input just after the last line the shell used. Called before a program is
+  // started and when the shell ends: whatever reads standard input next finds its bytes there.
+  virtual void give_back() {}
+  // Whether a person is shown prompts and "exit".
+  virtual bool prompts() const { return false; }
+
+ protected:
+  ~t_line_feed() = default;
+};
+
+// The feed of a record that was handed no source.
+t_line_feed &kw_no_lines();
+
 struct t_data {
+  t_line_feed *input = &kw_no_lines();
   t_env_store env;
   std::vector<t_cmd> cmds;  // the commands of the current line; empty between lines
   int exit_code = 0;

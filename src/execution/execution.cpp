@@ -7,9 +7,9 @@
 
 #include "cmd/cmd.h"
 #include "data/data.h"
-#include "execution/running.h"
 #include "execution/link.h"
 #include "execution/own_cmd.h"
+#include "execution/running.h"
 #include "execution/spawn.h"
 #include "execution/waiter.h"
 #include "libkwx/printf/kw_printf.h"

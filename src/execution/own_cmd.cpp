@@ -20,7 +20,7 @@ struct t_own_cmd {
 };
 
 int kw_run_exit(t_data &data, t_output &, t_words words) {
-  data.exit_code = kw_exit(words);
+  data.exit_code = kw_exit(words, data.input->prompts());
   return -1;
 }
 

@@ -10,11 +10,10 @@
 
 #include "cmd/cmd.h"
 #include "data/data.h"
-#include "execution/running.h"
-#include "utils/signal_dispositions.h"
 #include "env/env.h"
-#include "input/source.h"
+#include "execution/running.h"
 #include "libkwx/printf/kw_printf.h"
+#include "utils/signal_dispositions.h"
 #include "utils/signal_mask.h"
 
 namespace {
@@ -36,10 +35,10 @@ int kw_executor(t_data &data, t_cmd &cmd) {
   char *const *const envp = data.env.environment();
   // The last line of a command string, when it is one program, leaves the shell nothing to do
   // after it: the program takes the shell's place instead of a process of its own.
-  if (data.cmds.size() == 1 && kw_input().nothing_follows())
+  if (data.cmds.size() == 1 && data.input->nothing_follows())
     kw_become(cmd.fd_in.used(), cmd.fd_out.used(), cmd.executable->c_str(), argv.data(), envp);
   // The program reads standard input from just after the line that started it.
-  kw_input().give_back();
+  data.input->give_back();
   cmd.pid =
       kw_start(cmd.fd_in.used(), cmd.fd_out.used(), cmd.executable->c_str(), argv.data(), envp);
   return cmd.pid == -1 ? errno : 0;

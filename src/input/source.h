@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "data/data.h"
 #include "input/reader.h"
 
 struct t_invocation;
@@ -44,17 +45,17 @@ struct t_document_input {
                    const t_line_request &request) const;
 };
 
-class t_line_source {
+// Whether a person is shown prompts and "exit": false in command mode. Safe in a signal handler.
+bool kw_input_prompts();
+
+class t_line_source : public t_line_feed {
  public:
   virtual ~t_line_source() = default;
   // The next command line; none when the loop must end (the source has said why, if it should).
   virtual std::optional<t_command_line> command_line() = 0;
   virtual t_document_input documents() = 0;
-  // Whether the last command line handed out is known to be the last of all.
-  virtual bool nothing_follows() const { return false; }
-  // Puts standard input just after the last line the shell used. Called before a program is
-  // started and when the shell ends: whatever reads standard input next finds its bytes there.
-  virtual void give_back() = 0;
+  void give_back() override = 0;
+  bool prompts() const final { return kw_input_prompts(); }
 };
 
 // Picks the source once at start-up: 0, or the status to end with after saying why the script
@@ -63,8 +64,6 @@ class t_line_source {
 [[nodiscard]] int kw_input_setup(const t_invocation &invocation);
 void kw_input_setup();
 t_line_source &kw_input();
-// Whether a person is shown prompts and "exit": false in command mode. Safe in a signal handler.
-bool kw_input_prompts();
 // Whether the line editor reads the command lines; safe in a signal handler.
 bool kw_input_uses_editor();
 // Whether the lines come from a terminal, read by the editor or the plain reader.

@@ -5,9 +5,9 @@
 #include <utility>
 
 #include "data/data.h"
-#include "expand/env_fill.h"
 #include "execution/execution.h"
 #include "execution/waiter.h"
+#include "expand/env_fill.h"
 #include "format/format.h"
 #include "input/source.h"
 #include "libkwx/printf/kw_printf.h"

@@ -39,6 +39,7 @@ int main(int argc, char **argv) {
     return 1;
   }
   t_line_source &input = kw_input();
+  data.input = &input;
   while (const std::optional<t_command_line> line = input.command_line()) {
     kw_line_accepted();
     const int stop =

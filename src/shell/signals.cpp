@@ -5,7 +5,6 @@
 #include <signal.h>
 #include <unistd.h>
 
-
 #include "completion/choices.h"
 #include "editor/editor_library.h"
 #include "execution/running.h"

@@ -103,7 +103,7 @@ class Exit : public testing::TestWithParam<t_exit_case> {};
 
 TEST_P(Exit, GivesTheStatusAndItsMessages) {
   const t_exit_case &c = GetParam();
-  t_run run = run_with_stdout([&] { return kw_exit(c.args); });
+  t_run run = run_with_stdout([&] { return kw_exit(c.args, true); });
   EXPECT_EQ(run.result, c.status);
   EXPECT_EQ(run.out, c.out);
   EXPECT_EQ(run.err, c.err);
