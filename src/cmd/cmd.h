@@ -7,17 +7,12 @@
 #include <string>
 #include <vector>
 
+#include "utils/unique_fd.h"
+
 // Two descriptor slots: slot 0 is what the command uses, slot 1 a spare that is only closed.
 // The pair owns every descriptor above 2 it holds; 0, 1 and 2 are never closed through it.
 class t_fd_pair {
  public:
-  t_fd_pair() = default;
-  t_fd_pair(const t_fd_pair &) = delete;
-  t_fd_pair &operator=(const t_fd_pair &) = delete;
-  t_fd_pair(t_fd_pair &&other) noexcept;
-  t_fd_pair &operator=(t_fd_pair &&other) noexcept;
-  ~t_fd_pair() { kw_closer(); }
-
   // Fills slot 0 when it is empty, else slot 1: a redirection already in slot 0 wins.
   void kw_add_fd(int fd);
   // Closes what the pair owns and empties both slots; a second call closes nothing.
@@ -25,11 +20,11 @@ class t_fd_pair {
   // Stores a redirection's descriptor in slot 0, closing the one an earlier redirection left.
   void set_used(int fd);
 
-  int used() const { return slot_[0]; }
-  int spare() const { return slot_[1]; }
+  int used() const { return slot_[0].get(); }
+  int spare() const { return slot_[1].get(); }
 
  private:
-  int slot_[2] = {-1, -1};
+  t_unique_fd slot_[2];
 };
 
 struct t_cmd {

@@ -1,6 +1,5 @@
 // Command mode: the lines of a command string or a script file, with no prompt, no echo and no
 // history. Here-document bodies come from the same lines; standard input is left to the programs.
-#include <unistd.h>
 
 #include <csignal>
 #include <utility>
@@ -13,12 +12,13 @@ class t_command_source final : public t_line_source {
  public:
   explicit t_command_source(std::string_view text) : reader_(text), descriptor_(kNoDescriptor) {}
   // A script's first line is skipped when it names the program to run it with.
-  explicit t_command_source(int fd) : reader_(fd), descriptor_(fd), skip_interpreter_(true) {}
+  explicit t_command_source(t_unique_fd script)
+      : script_(std::move(script)),
+        reader_(script_.get()),
+        descriptor_(script_.get()),
+        skip_interpreter_(true) {}
   t_command_source(const t_command_source &) = delete;
   t_command_source &operator=(const t_command_source &) = delete;
-  ~t_command_source() override {
-    if (descriptor_ != kNoDescriptor) close(descriptor_);
-  }
 
   std::optional<t_command_line> command_line() override;
   t_document_input documents() override { return {reader_, &descriptor_, false}; }
@@ -32,6 +32,8 @@ class t_command_source final : public t_line_source {
  private:
   // A text is read from no descriptor; any value but -1, which means taken away, says so.
   static constexpr int kNoDescriptor = -2;
+  // Outlives the reader of it.
+  t_unique_fd script_;
   t_input_reader reader_;
   const volatile sig_atomic_t descriptor_;
   bool skip_interpreter_ = false;
@@ -43,8 +45,8 @@ std::unique_ptr<t_line_source> kw_string_source(std::string_view text) {
   return std::make_unique<t_command_source>(text);
 }
 
-std::unique_ptr<t_line_source> kw_script_source(int fd) {
-  return std::make_unique<t_command_source>(fd);
+std::unique_ptr<t_line_source> kw_script_source(t_unique_fd script) {
+  return std::make_unique<t_command_source>(std::move(script));
 }
 
 namespace {

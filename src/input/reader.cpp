@@ -12,10 +12,6 @@ t_input_reader::t_input_reader(int fd)
 t_input_reader::t_input_reader(std::string_view text)
     : fd_(-1), kind_(t_kind::text), bytes_(text.data()), end_(text.size()) {}
 
-t_input_reader::~t_input_reader() {
-  forget_copy();
-}
-
 // 0 bytes are left out of every line: no argument and no document line can carry one. An append
 // that throws leaves the line as it was.
 t_read t_input_reader::read_line(std::string &line, const t_line_request &request) {

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "utils/unique_fd.h"
+
 // How a read ended.
 enum class t_read { line, end, interrupted };
 
@@ -40,7 +42,6 @@ class t_input_reader {
   explicit t_input_reader(std::string_view text);
   t_input_reader(const t_input_reader &) = delete;
   t_input_reader &operator=(const t_input_reader &) = delete;
-  ~t_input_reader();
 
   // Appends the next line to line, without its end and its 0 bytes. t_read::end when the input
   // ended first (line then holds the last bytes, if any); t_read::interrupted when the request's
@@ -77,7 +78,6 @@ class t_input_reader {
   ssize_t read_bytewise();
   void pass_newline_after_return();
   void look_past_return();
-  void forget_copy();
   void consume_used();
   t_kind kind_of_descriptor() const;
 
@@ -88,7 +88,8 @@ class t_input_reader {
   t_kind kind_ = t_kind::unknown;
   std::size_t block_size_ = kFirstBlock;
   // The private pipe a pipe's bytes are copied into by tee; made at the first need.
-  int copy_[2] = {-1, -1};
+  t_unique_fd copy_read_;
+  t_unique_fd copy_write_;
   std::unique_ptr<char[]> block_;
   // Grows beyond the largest block only for a packet that needs it.
   std::size_t capacity_ = kLargestBlock;

@@ -81,11 +81,16 @@ ssize_t t_input_reader::load_without_waiting(int fd) {
 // Copies what the pipe holds into the block without taking it from the input.
 ssize_t t_input_reader::copy_from_pipe(int fd) {
   // With no pipe to copy into, the input is read a byte at a time.
-  if (copy_[0] == -1 && pipe2(copy_, O_CLOEXEC) == -1) return read_bytewise();
-  const ssize_t copied = tee(fd, copy_[1], block_size_, SPLICE_F_NONBLOCK);
+  if (!copy_read_) {
+    int ends[2];
+    if (pipe2(ends, O_CLOEXEC) == -1) return read_bytewise();
+    copy_read_.reset(ends[0]);
+    copy_write_.reset(ends[1]);
+  }
+  const ssize_t copied = tee(fd, copy_write_.get(), block_size_, SPLICE_F_NONBLOCK);
   if (copied == -1 && errno == EINVAL) return read_bytewise();
   if (copied <= 0) return copied;
-  if (read_retrying(copy_[0], block_.get(), static_cast<std::size_t>(copied)) == copied)
+  if (read_retrying(copy_read_.get(), block_.get(), static_cast<std::size_t>(copied)) == copied)
     return copied;
   // What is left of the copy would come before the next one; the input still holds it all.
   return read_bytewise();
@@ -125,17 +130,11 @@ void t_input_reader::make_room_for_packet(std::size_t size, int fd) {
 
 // The input cannot be looked into after all: from now on a byte a time, which needs no give-back.
 ssize_t t_input_reader::read_bytewise() {
-  forget_copy();
+  copy_read_.reset();
+  copy_write_.reset();
   kind_ = t_kind::device;
   errno = EINTR;
   return -1;
-}
-
-void t_input_reader::forget_copy() {
-  for (int &end : copy_) {
-    if (end != -1) close(end);
-    end = -1;
-  }
 }
 
 // Takes from the input what the block handed out and forgets the block: a seekable input is

@@ -31,7 +31,7 @@ std::string kw_prompt();
 void kw_show(const t_pasted_part &part);
 std::unique_ptr<t_line_source> kw_person_source();
 bool inside_editor_buffer();
-int kw_open_script(std::string_view name);
+t_unique_fd kw_open_script(std::string_view name, int &status);
 bool kw_is_program(int fd);
 void kw_make_blocking(int fd);
 
@@ -43,9 +43,10 @@ int kw_input_setup(const t_invocation &invocation) {
       source() = kw_string_source(invocation.text);
       break;
     case t_mode::script_file: {
-      const int fd = kw_open_script(invocation.text);
-      if (fd < 0) return -fd;
-      source() = kw_script_source(fd);
+      int status = 0;
+      t_unique_fd script = kw_open_script(invocation.text, status);
+      if (!script) return status;
+      source() = kw_script_source(std::move(script));
       break;
     }
     default:
@@ -211,24 +212,25 @@ bool inside_editor_buffer() {
          std::getenv("INSIDE_EMACS") != nullptr;
 }
 
-// The script's descriptor, or the status to end with (negated) after saying why it has none.
-int kw_open_script(std::string_view name) {
+// The script's descriptor; none, with the status to end with, after saying why it has none.
+t_unique_fd kw_open_script(std::string_view name, int &status) {
   const std::string path(name);
   t_unique_fd fd(open(path.c_str(), O_RDONLY | O_CLOEXEC));
-  struct stat status;
-  if (fd && fstat(fd.get(), &status) == 0 && S_ISDIR(status.st_mode)) {
+  struct stat file;
+  if (fd && fstat(fd.get(), &file) == 0 && S_ISDIR(file.st_mode)) {
     // A directory opens, but its lines cannot be read.
     fd.reset();
     errno = EISDIR;
   }
   if (fd && kw_is_program(fd.get())) {
     kw_eprintf("vorn: %s: cannot execute binary file\n", path.c_str());
-    return -126;
+    status = 126;
+    return {};
   }
-  if (fd) return fd.release();
-  const int missing = errno == ENOENT;
+  if (fd) return fd;
+  status = errno == ENOENT ? 127 : 126;
   kw_eprintf("vorn: %s: %s\n", path.c_str(), std::strerror(errno));
-  return missing ? -127 : -126;
+  return {};
 }
 
 // A program, not a script: a 0 byte in the first line, or in the first block where no line

@@ -6,6 +6,7 @@
 #include <string>
 
 #include "input/source.h"
+#include "utils/unique_fd.h"
 
 // At a terminal: the line editor, with its history in memory and completion.
 std::unique_ptr<t_line_source> kw_editor_source();
@@ -15,7 +16,7 @@ std::unique_ptr<t_line_source> kw_plain_source();
 std::unique_ptr<t_line_source> kw_terminal_plain_source();
 // Command mode: the lines of a command string, or of a script file already opened as fd.
 std::unique_ptr<t_line_source> kw_string_source(std::string_view text);
-std::unique_ptr<t_line_source> kw_script_source(int fd);
+std::unique_ptr<t_line_source> kw_script_source(t_unique_fd script);
 
 // What the two sources of a person share: each command line is read after the prompt, and "exit"
 // is shown when the input ends; documents come from standard input.
