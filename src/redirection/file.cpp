@@ -6,8 +6,8 @@
 #include <cerrno>
 
 #include "data/data.h"
-#include "output/interruptible.h"
 #include "libkwx/printf/kw_printf.h"
+#include "output/interruptible.h"
 
 namespace {
 
@@ -19,26 +19,26 @@ void kw_refuse(t_data &data, const char *format, const std::string &name);
 // Opens the file as it will be used and makes one zero-length transfer on it: a directory
 // opens for reading but cannot be read. The descriptor that passed is the one kept, so a file
 // is opened once (a FIFO is not waited on twice).
-int kw_open_redirection_file(t_data &data, const std::string &name, t_file_use use) {
+t_opened kw_open_redirection_file(t_data &data, const std::string &name, t_file_use use) {
   const bool input = use == t_file_use::input;
-  const int fd = kw_open_interruptible(name.c_str(), kw_flags_of(use), 0644);
-  if (fd == -1 && errno == EINTR) {
+  t_opened opened = t_opened::of(kw_open_interruptible(name.c_str(), kw_flags_of(use), 0644));
+  if (!opened.fd && errno == EINTR) {
     data.exit_code = 130;
-    return kFileInterrupted;
+    return t_opened::failed(t_opening::interrupted);
   }
-  if (fd == -1) {
+  if (!opened.fd) {
     kw_refuse(data,
               input ? "vorn: %s: No such file or directory\n" : "vorn: %s: Permission denied\n",
               name);
-    return kFileRefused;
+    return t_opened::failed(t_opening::refused);
   }
   char byte = 0;
+  const int fd = opened.fd.get();
   if ((input ? read(fd, &byte, 0) : write(fd, &byte, 0)) == -1) {
-    close(fd);
     kw_refuse(data, "vorn: %s: Permission denied\n", name);
-    return kFileRefused;
+    return t_opened::failed(t_opening::refused);
   }
-  return fd;
+  return opened;
 }
 
 namespace {

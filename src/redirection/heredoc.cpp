@@ -90,9 +90,9 @@ class t_document_file {
   t_document_file &operator=(const t_document_file &) = delete;
   // Adds line and "\n".
   void add_line(std::string_view line);
-  // Hands on a descriptor to read the document from its start; kHeredocLost, after saying why,
-  // when the document was not kept.
-  int store(t_data &data);
+  // Hands on a descriptor to read the document from its start; lost, after saying why, when the
+  // document was not kept.
+  t_opened store(t_data &data);
 
  private:
   bool in_file() const { return static_cast<bool>(file_); }
@@ -113,7 +113,7 @@ bool kw_read_body(const t_data &data, const std::string &stop, const t_heredoc_r
                   t_document_file &file);
 bool kw_throw_away_body(std::string_view stop, std::optional<std::string_view> partial,
                         const t_heredoc_reading &reading);
-int kw_document_lost(t_data &data, const char *call, int error);
+t_opened kw_document_lost(t_data &data, const char *call, int error);
 
 }  // namespace
 
@@ -122,15 +122,15 @@ volatile sig_atomic_t *kw_get_heredoc() {
   return &heredoc_fd;
 }
 
-int kw_heredoc(t_data &data, const std::string &stop) {
+t_opened kw_heredoc(t_data &data, const std::string &stop) {
   const t_heredoc_reading reading;
   if (!reading.readable()) {
-    const int lost = kw_document_lost(data, "dup", errno);
+    t_opened lost = kw_document_lost(data, "dup", errno);
     kw_throw_away_body(stop, std::nullopt, reading);
     return lost;
   }
   t_document_file file;
-  if (!kw_read_body(data, stop, reading, file)) return kHeredocInterrupted;
+  if (!kw_read_body(data, stop, reading, file)) return t_opened::failed(t_opening::interrupted);
   return file.store(data);
 }
 
@@ -206,10 +206,10 @@ bool kw_throw_away_body(std::string_view stop, std::optional<std::string_view> p
 }
 
 // A document that cannot be kept fails its line: its command and the rest of the line are dropped.
-int kw_document_lost(t_data &data, const char *call, int error) {
+t_opened kw_document_lost(t_data &data, const char *call, int error) {
   kw_eprintf("vorn: %s: %s\n", call, std::strerror(error));
   data.exit_code = 1;
-  return kHeredocLost;
+  return t_opened::failed(t_opening::lost);
 }
 
 void t_document_file::add_line(std::string_view line) {
@@ -222,15 +222,15 @@ void t_document_file::add_line(std::string_view line) {
 }
 
 // A pipe that cannot be had, or not raised to the body's size, leaves the file to keep it.
-int t_document_file::store(t_data &data) {
+t_opened t_document_file::store(t_data &data) {
   if (!lost() && !in_file()) {
-    if (const int read_end = in_pipe(); read_end != -1) return read_end;
+    if (const int read_end = in_pipe(); read_end != -1) return t_opened::of(read_end);
     move_to_file();
   }
   if (!lost()) flush();
   if (!lost() && lseek(file_.get(), 0, SEEK_SET) == -1) lose("lseek");
   if (lost()) return kw_document_lost(data, failed_call_, error_);
-  return file_.release();
+  return {t_opening::opened, std::move(file_)};
 }
 
 // The read end of a pipe holding the whole body, or -1.

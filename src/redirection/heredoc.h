@@ -6,21 +6,19 @@
 #include <string>
 #include <string_view>
 
+#include "redirection/opened.h"
+
 struct t_data;
 
 // The descriptor a here-document is being read from; -1 when none is. The Ctrl-C handler
 // closes it to end the reading.
 volatile sig_atomic_t *kw_get_heredoc();
 
-// kw_heredoc's results besides a descriptor.
-constexpr int kHeredocInterrupted = -2;  // Ctrl-C ended the reading
-constexpr int kHeredocLost = -3;         // read to its end, but it could not be kept
-
 // Reads lines after the "> " prompt up to the line stop, each expanded: a close-on-exec
-// descriptor holding the document from its start, kHeredocInterrupted or kHeredocLost (said on
+// descriptor holding the document from its start, interrupted or lost (said on
 // standard error, status 1). A failed allocation still reads the rest of the document before it
 // is passed on.
-int kw_heredoc(t_data &data, const std::string &stop);
+t_opened kw_heredoc(t_data &data, const std::string &stop);
 // A here-document of a line that is dropped: read up to the line stop and thrown away, so that
 // none of its lines is taken for a command. False when Ctrl-C ended the reading. Allocates
 // nothing.

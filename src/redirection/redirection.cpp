@@ -197,18 +197,23 @@ const t_operator *kw_operator_of(std::string_view word) {
 
 // Stores the new descriptor in slot 0 of its pair, unless the check or the here-document failed.
 t_performed kw_perform(t_data &data, t_cmd &cmd, const t_operator &op, const std::string &target) {
-  const int fd =
+  t_opened opened =
       op.heredoc ? kw_heredoc(data, target) : kw_open_redirection_file(data, target, op.use);
-  if (op.heredoc && (fd == kHeredocInterrupted || fd == kHeredocLost))
-    return t_performed::line_dropped;
-  if (!op.heredoc && fd == kFileRefused) return t_performed::failed;
-  if (!op.heredoc && fd == kFileInterrupted) {
-    // What is typed next is a new line: no later document of the line is read.
-    kw_heredoc_line_interrupted();
-    return t_performed::line_dropped;
+  switch (opened.how) {
+    case t_opening::opened:
+      (op.use == t_file_use::input ? cmd.fd_in : cmd.fd_out).set_used(opened.fd.release());
+      return t_performed::done;
+    case t_opening::refused:
+      return t_performed::failed;
+    case t_opening::interrupted:
+      // Waiting for a file, what is typed next is a new line: no later document of the line is
+      // read. A document knows itself how it was ended.
+      if (!op.heredoc) kw_heredoc_line_interrupted();
+      return t_performed::line_dropped;
+    case t_opening::lost:
+      return t_performed::line_dropped;
   }
-  (op.use == t_file_use::input ? cmd.fd_in : cmd.fd_out).set_used(fd);
-  return t_performed::done;
+  return t_performed::line_dropped;
 }
 
 }  // namespace

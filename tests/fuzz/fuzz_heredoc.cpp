@@ -6,12 +6,11 @@
 #include <sys/mman.h>
 #include <unistd.h>
 
-
 #include "fixed_store.h"
 #include "fuzz_support.h"
+#include "input/source.h"
 #include "redirection/heredoc.h"
 #include "sandbox_rules.h"
-#include "input/source.h"
 
 namespace {
 
@@ -41,14 +40,15 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t siz
   close(file);
   const int free_before = fuzz::lowest_free_descriptor();
 
-  const int document = kw_heredoc(data, stop);
+  t_opened document = kw_heredoc(data, stop);
   // The reader keeps what it read past the document: it goes back before the input is replaced.
   kw_input().give_back();
-  fuzz::check(document > 2, "a document read to its end or its delimiter is kept");
+  fuzz::check(document.how == t_opening::opened && document.fd.get() > 2,
+              "a document read to its end or its delimiter is kept");
   fuzz::check(*kw_get_heredoc() == -1, "no document is being read afterwards");
-  fuzz::check(read_document(document) == expected_document(input, stop, data),
+  fuzz::check(read_document(document.fd.get()) == expected_document(input, stop, data),
               "the document holds the expanded lines before the delimiter");
-  close(document);
+  document.fd.reset();
   fuzz::check(fuzz::lowest_free_descriptor() == free_before, "no descriptor is left open");
   fuzz::quiet_standard_input_and_output();
   return 0;

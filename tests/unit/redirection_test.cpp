@@ -260,13 +260,11 @@ class Heredoc : public testing::Test {
   }
 
   std::optional<std::string> read_document(const std::string &stop) {
-    const int fd = kw_heredoc(data_, stop);
+    const t_opened document = kw_heredoc(data_, stop);
     EXPECT_EQ(*kw_get_heredoc(), -1);
-    if (fd == -2) return std::nullopt;
-    EXPECT_EQ(fcntl(fd, F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
-    std::string body = read_all(fd);
-    close(fd);
-    return body;
+    if (document.how == t_opening::interrupted) return std::nullopt;
+    EXPECT_EQ(fcntl(document.fd.get(), F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
+    return read_all(document.fd.get());
   }
 
   t_data data_;
@@ -345,15 +343,15 @@ class t_descriptors_left {
 // its delimiter and thrown away with the reason: none of its lines may be taken for a command.
 TEST_F(Heredoc, WithNoDescriptorToSpareTheDocumentIsReadAndThrownAway) {
   const t_typed_input in("a\nEOF\nnext\n");
-  int fd = 0;
+  t_opened document;
   std::string prompts;
   const std::string error = capture(2, [&] {
     prompts = capture(1, [&] {
       const t_descriptors_left limit(0);
-      fd = kw_heredoc(data_, "EOF");
+      document = kw_heredoc(data_, "EOF");
     });
   });
-  EXPECT_EQ(fd, kHeredocLost);
+  EXPECT_EQ(document.how, t_opening::lost);
   EXPECT_EQ(prompts, "> > ");
   EXPECT_EQ(error, "vorn: memfd_create: Too many open files\n");
   EXPECT_EQ(*kw_get_heredoc(), -1);
@@ -365,14 +363,14 @@ TEST_F(Heredoc, WithNoDescriptorToSpareTheDocumentIsReadAndThrownAway) {
 // one descriptor to spare keeps it whole, and the input goes on after its delimiter.
 TEST_F(Heredoc, OffATerminalOneDescriptorKeepsADocument) {
   const t_typed_input in("a\n$V\nEOF\nnext\n");
-  int fd = 0;
+  t_opened document;
   const std::string prompts = capture(1, [&] {
     const t_descriptors_left limit(1);
-    fd = kw_heredoc(data_, "EOF");
+    document = kw_heredoc(data_, "EOF");
   });
-  ASSERT_GE(fd, 0);
-  EXPECT_EQ(read_all(fd), "a\nvalue\n");
-  close(fd);
+  ASSERT_EQ(document.how, t_opening::opened);
+  EXPECT_EQ(read_all(document.fd.get()), "a\nvalue\n");
+  document.fd.reset();
   EXPECT_EQ(prompts, "> > > ");
   EXPECT_EQ(*kw_get_heredoc(), -1);
   kw_input().give_back();
@@ -436,7 +434,7 @@ TEST_F(Heredoc, ADroppedLineThrowsAwayTheDocumentsItHasNotRead) {
     const std::string stops[] = {"A", "B", "C D"};
     const std::string prompts = capture(1, [&] {
       kw_heredoc_new_line();
-      for (std::size_t i = 0; i < c.read_first; ++i) close(kw_heredoc(data_, stops[i]));
+      for (std::size_t i = 0; i < c.read_first; ++i) kw_heredoc(data_, stops[i]);
       kw_throw_away_unread_documents(line);
     });
     EXPECT_EQ(prompts, c.prompts);
@@ -514,11 +512,10 @@ TEST_F(Heredoc, LeavesNoDescriptorBehind) {
   };
   const t_typed_input in("a\nEOF\n");
   const auto before = count_fds();
-  int fd = -1;
-  capture(1, [&] { fd = kw_heredoc(data_, "EOF"); });
-  ASSERT_GT(fd, 2);
+  t_opened document;
+  capture(1, [&] { document = kw_heredoc(data_, "EOF"); });
+  ASSERT_GT(document.fd.get(), 2);
   EXPECT_EQ(count_fds(), before + 1);
-  close(fd);
 }
 
 }  // namespace
