@@ -7,6 +7,9 @@
 #include "cmd/cmd.h"
 #include "env/env.h"
 
+// What a line leaves the shell to do.
+enum class t_outcome { next_line, stop_shell };
+
 // What the stages ask of where the lines come from. The source of the lines is one, and the
 // shell hands it to the record before the first line; without it, no line follows and nothing
 // is to be given back.

@@ -29,12 +29,12 @@ void kw_close_from(t_data &data, std::size_t from);
 
 }  // namespace
 
-int kw_cmds_executor(t_data &data) {
+t_outcome kw_cmds_executor(t_data &data) {
   try {
     for (std::size_t i = 0; i < data.cmds.size(); ++i) {
       if (kw_line_interrupted()) {
         kw_drop_from(data, i, 130);
-        return 0;
+        return t_outcome::next_line;
       }
       t_cmd &cmd = data.cmds[i];
       t_cmd *const next = i + 1 < data.cmds.size() ? &data.cmds[i + 1] : nullptr;
@@ -42,7 +42,7 @@ int kw_cmds_executor(t_data &data) {
       if (next != nullptr) {
         if (const int error = kw_link(cmd, *next, link); error != 0) {
           kw_give_up(data, i, {"pipe", error});
-          return 0;
+          return t_outcome::next_line;
         }
       }
       t_failure failure;
@@ -50,13 +50,13 @@ int kw_cmds_executor(t_data &data) {
         case t_run::done:
           break;
         case t_run::shell_stops:
-          return 1;
+          return t_outcome::stop_shell;
         case t_run::failed:
           kw_give_up(data, i + 1, failure);
-          return 0;
+          return t_outcome::next_line;
         case t_run::interrupted:
           kw_drop_from(data, i + 1, 130);
-          return 0;
+          return t_outcome::next_line;
       }
     }
     // A pipeline ends as its last command does: one dropped leaves its redirection's status.
@@ -66,7 +66,7 @@ int kw_cmds_executor(t_data &data) {
     kw_close_from(data, 0);
     throw;
   }
-  return 0;
+  return t_outcome::next_line;
 }
 
 namespace {
@@ -99,7 +99,7 @@ t_run kw_run_own_cmd(t_data &data, t_cmd &cmd, t_cmd *next, const t_link &link,
     out.emplace();
   else
     out.emplace(cmd.fd_out.used());
-  if (kw_own_cmd(data, cmd, *out) == -1) return t_run::shell_stops;
+  if (kw_own_cmd(data, cmd, *out) == t_outcome::stop_shell) return t_run::shell_stops;
   if (hands_on) return kw_hand_on(out->take(), link, *next, failure) ? t_run::done : t_run::failed;
   out->flush();
   return out->interrupted() ? t_run::interrupted : t_run::done;

@@ -17,11 +17,12 @@ using t_words = std::span<const std::string>;
 struct t_own_cmd {
   std::string_view name;
   int (*run)(t_data &data, t_output &out, t_words words);
+  t_outcome after = t_outcome::next_line;
 };
 
 int kw_run_exit(t_data &data, t_output &, t_words words) {
   data.exit_code = kw_exit(words, data.input->prompts());
-  return -1;
+  return data.exit_code;
 }
 
 constexpr std::array<t_own_cmd, 7> kOwnCmds = {{
@@ -33,7 +34,7 @@ constexpr std::array<t_own_cmd, 7> kOwnCmds = {{
     {"unset",
      [](t_data &data, t_output &out, t_words words) { return unset(data.env, words, out); }},
     {"echo", [](t_data &, t_output &out, t_words words) { return echo(out, words); }},
-    {"exit", kw_run_exit},
+    {"exit", kw_run_exit, t_outcome::stop_shell},
 }};
 
 const t_own_cmd *kw_find_own_cmd(std::string_view name) {
@@ -54,8 +55,9 @@ std::vector<std::string_view> kw_own_cmd_names() {
   return names;
 }
 
-int kw_own_cmd(t_data &data, const t_cmd &cmd, t_output &out) {
+t_outcome kw_own_cmd(t_data &data, const t_cmd &cmd, t_output &out) {
   const t_own_cmd *const own = kw_find_own_cmd(*cmd.executable);
   const t_words words = t_words(cmd.args).subspan(1);
-  return own->run(data, out, words);
+  own->run(data, out, words);
+  return own->after;
 }

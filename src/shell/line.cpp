@@ -18,27 +18,27 @@
 
 namespace {
 
-int kw_drop_documents(t_data &data, std::string_view line, std::string line_clean);
+t_outcome kw_drop_documents(t_data &data, std::string_view line, std::string line_clean);
 bool kw_found_without_memory(const t_data &data, std::string_view line);
 
 }  // namespace
 
-int kw_vorn(t_data &data, std::string_view line) {
+t_outcome kw_vorn(t_data &data, std::string_view line) {
   kw_heredoc_new_line();
   bool checked = false;
   std::string line_clean;
   try {
-    if (kw_syntax_verif(data, line) != 0) return 0;
+    if (kw_syntax_verif(data, line) != 0) return t_outcome::next_line;
     // Only a line that passes has documents: the lines after a refused one are lines of their own.
     checked = true;
     line_clean = kw_formater(data, line);
-    if (line_clean.empty()) return 0;
+    if (line_clean.empty()) return t_outcome::next_line;
     if (kw_cmds_parser(data, line_clean) != 0) {
       data.cmds.clear();
       kw_throw_away_unread_documents(line_clean);
-      return 0;
+      return t_outcome::next_line;
     }
-    if (kw_cmds_executor(data) == 1) return 1;
+    if (kw_cmds_executor(data) == t_outcome::stop_shell) return t_outcome::stop_shell;
     kw_cmds_waiter(data);
     data.cmds.clear();
   } catch (const std::bad_alloc &) {
@@ -48,12 +48,12 @@ int kw_vorn(t_data &data, std::string_view line) {
     data.cmds.clear();
     if (checked) return kw_drop_documents(data, line, std::move(line_clean));
   }
-  return 0;
+  return t_outcome::next_line;
 }
 
-int kw_drop_read_line(t_data &data, std::string_view line) {
+t_outcome kw_drop_read_line(t_data &data, std::string_view line) {
   kw_heredoc_new_line();
-  return kw_syntax_passes(line) ? kw_drop_documents(data, line, {}) : 0;
+  return kw_syntax_passes(line) ? kw_drop_documents(data, line, {}) : t_outcome::next_line;
 }
 
 namespace {
@@ -65,17 +65,17 @@ namespace {
 // stretch at a time. When even that cannot be done (a name too long to hold), the next lines
 // off a terminal could be any of their bodies: the shell ends. A person at a terminal sees the
 // prompt come back instead of "> ".
-int kw_drop_documents(t_data &data, std::string_view line, std::string line_clean) {
+t_outcome kw_drop_documents(t_data &data, std::string_view line, std::string line_clean) {
   try {
     if (line_clean.empty()) line_clean = kw_formater(data, line);
     kw_throw_away_unread_documents(line_clean);
-    return 0;
+    return t_outcome::next_line;
   } catch (const std::bad_alloc &) {
   }
-  if (kw_found_without_memory(data, line) || kw_input_at_terminal()) return 0;
+  if (kw_found_without_memory(data, line) || kw_input_at_terminal()) return t_outcome::next_line;
   kw_eprintf("vorn: the here-documents of a dropped line cannot be skipped\n");
   data.exit_code = 1;
-  return 1;
+  return t_outcome::stop_shell;
 }
 
 // Shaping and expansion, streamed into the finder, give the text the parser would have cut.

@@ -3,13 +3,12 @@
 
 #include <string_view>
 
-struct t_data;
+#include "data/data.h"
 
-// Runs the stages over one line, stopping at the first that refuses it; 1 when the shell must
-// stop. A failed allocation drops the line, not the shell, unless its here-documents cannot be
-// found off a terminal.
-int kw_vorn(t_data &data, std::string_view line);
+// Runs the stages over one line, stopping at the first that refuses it: stop_shell when the
+// shell must stop. A failed allocation drops the line, not the shell, unless its here-documents
+// cannot be found off a terminal.
+t_outcome kw_vorn(t_data &data, std::string_view line);
 // A line that met a failed allocation while it was read: nothing of it runs, but when it passes
-// the check, its documents are read and thrown away. 1 when the shell must stop: they could
-// not be found.
-int kw_drop_read_line(t_data &data, std::string_view line);
+// the check, its documents are read and thrown away. stop_shell when they could not be found.
+t_outcome kw_drop_read_line(t_data &data, std::string_view line);

@@ -42,9 +42,9 @@ int main(int argc, char **argv) {
   data.input = &input;
   while (const std::optional<t_command_line> line = input.command_line()) {
     kw_line_accepted();
-    const int stop =
+    const t_outcome outcome =
         line->dropped ? kw_drop_read_line(data, line->text) : kw_vorn(data, line->text);
-    if (stop == 1) break;
+    if (outcome == t_outcome::stop_shell) break;
     kw_line_done();
   }
   // Whatever reads standard input after the shell starts where the shell stopped.
