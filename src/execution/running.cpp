@@ -14,7 +14,8 @@ namespace {
 enum t_line_state : sig_atomic_t { kNoLine, kLineRuns, kLineInterrupted };
 volatile sig_atomic_t line_state = kNoLine;
 volatile sig_atomic_t children_signalled = 0;
-// Changed only with the keys' signals held, so that a handler never sees it midway.
+// Grown and emptied only with the keys' signals held, so that a handler never sees it midway; a
+// child waited for is 0 in it, a word a handler sees written whole.
 std::vector<pid_t> started_children;
 
 }  // namespace
@@ -60,10 +61,12 @@ bool kw_children_signalled() {
   return children_signalled != 0;
 }
 
+// A line of built-ins started nothing: it costs no call.
 void kw_children_waited() {
+  children_signalled = 0;
+  if (started_children.empty()) return;
   const t_held_signals held({SIGINT, SIGQUIT});
   started_children.clear();
-  children_signalled = 0;
 }
 
 void kw_make_room_for_child() {
@@ -75,9 +78,9 @@ void kw_child_started(pid_t pid) {
   started_children.push_back(pid);
 }
 
+// Its number may be another process's from now on.
 void kw_child_waited(pid_t pid) {
-  const t_held_signals held({SIGINT, SIGQUIT});
-  std::erase(started_children, pid);
+  std::replace(started_children.begin(), started_children.end(), pid, 0);
 }
 
 // A group the shell leads holds only what it started, and what those started: the key stops a
@@ -87,5 +90,6 @@ void kw_continue_children() {
     kill(0, SIGCONT);
     return;
   }
-  for (const pid_t pid : started_children) kill(pid, SIGCONT);
+  for (const pid_t pid : started_children)
+    if (pid > 0) kill(pid, SIGCONT);
 }

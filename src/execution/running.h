@@ -25,8 +25,8 @@ bool kw_children_signalled();
 void kw_children_waited();
 
 // The programs the line started and that were not waited for yet: the ones a key continues, and
-// none else. Each is called with Ctrl-C and Ctrl-\ held. Room is made before a start, and may
-// throw std::bad_alloc; a started child is then recorded without allocating.
+// none else. Room is made before a start, with Ctrl-C and Ctrl-\ held, and may throw
+// std::bad_alloc; a started child is then recorded, with them held still, without allocating.
 void kw_make_room_for_child();
 void kw_child_started(pid_t pid);
 void kw_child_waited(pid_t pid);
