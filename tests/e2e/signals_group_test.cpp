@@ -3,7 +3,7 @@
 #include <string>
 
 #include "shell_session.h"
-#include "signal_masks.h"
+#include "helpers/signal_masks.h"
 
 namespace vorn_e2e {
 namespace {

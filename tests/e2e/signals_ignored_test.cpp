@@ -6,7 +6,7 @@
 #include <vector>
 
 #include "shell_session.h"
-#include "signal_masks.h"
+#include "helpers/signal_masks.h"
 
 namespace vorn_e2e {
 namespace {

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "../e2e/helpers/files.h"
 #include "cmd/cmd.h"
 #include "execution/link.h"
 #include "output/output.h"
@@ -12,15 +13,7 @@
 
 namespace {
 
-// Everything fd gives up to its end.
-std::string read_all(int fd) {
-  std::string bytes;
-  char buffer[65536];
-  ssize_t got;
-  while ((got = read(fd, buffer, sizeof buffer)) > 0)
-    bytes.append(buffer, static_cast<std::size_t>(got));
-  return bytes;
-}
+using vorn_test::read_all;
 
 // A built-in's gathered output, handed on to the command after it. None of it may wait for the
 // reader, which only starts afterwards: a hand-on that did would hang the test.

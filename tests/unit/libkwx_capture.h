@@ -11,16 +11,11 @@
 #include <string>
 #include <vector>
 
+#include "../e2e/helpers/files.h"
+
 namespace kwx_test {
 
-// Drains fd until end of input.
-inline std::string read_all(int fd) {
-  std::string bytes;
-  char buffer[4096];
-  for (ssize_t got; (got = read(fd, buffer, sizeof buffer)) > 0;)
-    bytes.append(buffer, static_cast<size_t>(got));
-  return bytes;
-}
+using vorn_test::read_all;
 
 // Every byte that write_to writes to the descriptor it is given (a pipe: keep it small).
 inline std::string capture(const std::function<void(int)> &write_to) {

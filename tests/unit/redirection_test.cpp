@@ -14,6 +14,7 @@
 #include <string>
 #include <vector>
 
+#include "../e2e/helpers/files.h"
 #include "address_space.h"
 #include "cmd/cmd.h"
 #include "data/data.h"
@@ -26,14 +27,7 @@
 
 namespace {
 
-// What is left to read on fd.
-std::string read_all(int fd) {
-  std::string bytes;
-  char chunk[65536];
-  ssize_t got;
-  while ((got = read(fd, chunk, sizeof chunk)) > 0) bytes.append(chunk, static_cast<size_t>(got));
-  return bytes;
-}
+using vorn_test::read_all;
 
 std::string file_text(const std::string &name) {
   std::ostringstream bytes;
