@@ -51,6 +51,7 @@ WORKLOADS=(
   pipeline "150 lines of /bin/true | /bin/true | /bin/true"
   echo_words "5000 lines of echo some words here > /dev/null"
   echo_hello "20,000 lines of echo hello > /dev/null"
+  pwd_lines "20,000 lines of pwd > /dev/null"
   long_line "one 1 MB echo line (131,072 words) > /dev/null"
   heredoc_out "cat << EOF > out, a 5.1 MB body"
   heredoc_10mb "cat << EOF > /dev/null, a 10 MB body"
@@ -188,6 +189,7 @@ make_inputs() {
   repeat_line 150 '/bin/true | /bin/true | /bin/true' >pipeline
   repeat_line 5000 'echo some words here > /dev/null' >echo_words
   repeat_line 20000 'echo hello > /dev/null' >echo_hello
+  repeat_line 20000 'pwd > /dev/null' >pwd_lines
   printf 'echo %s > /dev/null\n' "$(repeat_text 1048576 'wordsix ')" >long_line
   # 52,000 lines of 98 characters and a newline: 5.1 MB
   heredoc_input 52000 98 y out >heredoc_out

@@ -308,44 +308,49 @@ INSTANTIATE_TEST_SUITE_P(Cases, InputReader,
                                           testing::ValuesIn(kContents)),
                          case_name);
 
+// A pipe that has held "a\r" and nothing more, with its first line read: the "\n" of the pair
+// comes in a write of its own.
+class InputReaderCutPair : public testing::Test {
+ protected:
+  void SetUp() override {
+    ASSERT_EQ(pipe(ends_), 0);
+    fd_ = ends_[0];
+    ASSERT_EQ(write(ends_[1], "a\r", 2), 2);
+    std::string line;
+    ASSERT_EQ(reader_.read_line(line, {&fd_, nullptr}), t_read::line);
+    ASSERT_EQ(line, "a");
+  }
+  void TearDown() override {
+    close(ends_[0]);
+    if (ends_[1] != -1) close(ends_[1]);
+  }
+  void write_rest(std::string_view rest) {
+    ASSERT_EQ(write(ends_[1], rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
+  }
+
+  int ends_[2] = {-1, -1};
+  volatile sig_atomic_t fd_ = -1;
+  t_input_reader reader_{-1};
+};
+
+TEST_F(InputReaderCutPair, IsOneLineEnd) {
+  write_rest("\nb\n");
+  std::string line;
+  EXPECT_EQ(reader_.read_line(line, {&fd_, nullptr}), t_read::line);
+  EXPECT_EQ(line, "b");
+}
+
+// Given back, the input starts after the pair's "\n".
+TEST_F(InputReaderCutPair, IsPassedOverByAGiveBack) {
+  write_rest("\nrest");
+  reader_.give_back();
+  char rest[8] = {};
+  EXPECT_EQ(read(ends_[0], rest, sizeof rest), 4);
+  EXPECT_STREQ(rest, "rest");
+}
+
 // The reader has one descriptor to read and one to give back through, as a here-document is
 // read through a duplicate of standard input.
-// A "\r" that ends what the input holds yet is one line end with a "\n" that comes after it.
-TEST(InputReaderRequest, APairCutBetweenTwoWritesIsOneLineEnd) {
-  int ends[2];
-  ASSERT_EQ(pipe(ends), 0);
-  t_input_reader reader(ends[0]);
-  const volatile sig_atomic_t fd = ends[0];
-  ASSERT_EQ(write(ends[1], "a\r", 2), 2);
-  std::string line;
-  EXPECT_EQ(reader.read_line(line, {&fd, nullptr}), t_read::line);
-  EXPECT_EQ(line, "a");
-  ASSERT_EQ(write(ends[1], "\nb\n", 3), 3);
-  close(ends[1]);
-  line.clear();
-  EXPECT_EQ(reader.read_line(line, {&fd, nullptr}), t_read::line);
-  EXPECT_EQ(line, "b");
-  close(ends[0]);
-}
-
-// Given back after a "\r" that ended the block, the input starts after the pair's "\n".
-TEST(InputReaderRequest, AGiveBackAfterAReturnPassesItsNewline) {
-  int ends[2];
-  ASSERT_EQ(pipe(ends), 0);
-  t_input_reader reader(ends[0]);
-  const volatile sig_atomic_t fd = ends[0];
-  ASSERT_EQ(write(ends[1], "a\r", 2), 2);
-  std::string line;
-  EXPECT_EQ(reader.read_line(line, {&fd, nullptr}), t_read::line);
-  ASSERT_EQ(write(ends[1], "\nrest", 5), 5);
-  reader.give_back();
-  char rest[8] = {};
-  EXPECT_EQ(read(ends[0], rest, sizeof rest), 4);
-  EXPECT_STREQ(rest, "rest");
-  close(ends[0]);
-  close(ends[1]);
-}
-
 TEST(InputReaderRequest, ATakenAwayDescriptorInterruptsTheRead) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
