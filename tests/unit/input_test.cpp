@@ -11,6 +11,7 @@
 #include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <optional>
 #include <string>
 #include <thread>
 #include <tuple>
@@ -315,14 +316,16 @@ class InputReaderCutPair : public testing::Test {
   void SetUp() override {
     ASSERT_EQ(pipe(ends_), 0);
     fd_ = ends_[0];
+    reader_.emplace(ends_[0]);
     ASSERT_EQ(write(ends_[1], "a\r", 2), 2);
     std::string line;
-    ASSERT_EQ(reader_.read_line(line, {&fd_, nullptr}), t_read::line);
+    ASSERT_EQ(reader_->read_line(line, {&fd_, nullptr}), t_read::line);
     ASSERT_EQ(line, "a");
   }
   void TearDown() override {
+    reader_.reset();
     close(ends_[0]);
-    if (ends_[1] != -1) close(ends_[1]);
+    close(ends_[1]);
   }
   void write_rest(std::string_view rest) {
     ASSERT_EQ(write(ends_[1], rest.data(), rest.size()), static_cast<ssize_t>(rest.size()));
@@ -330,20 +333,20 @@ class InputReaderCutPair : public testing::Test {
 
   int ends_[2] = {-1, -1};
   volatile sig_atomic_t fd_ = -1;
-  t_input_reader reader_{-1};
+  std::optional<t_input_reader> reader_;
 };
 
 TEST_F(InputReaderCutPair, IsOneLineEnd) {
   write_rest("\nb\n");
   std::string line;
-  EXPECT_EQ(reader_.read_line(line, {&fd_, nullptr}), t_read::line);
+  EXPECT_EQ(reader_->read_line(line, {&fd_, nullptr}), t_read::line);
   EXPECT_EQ(line, "b");
 }
 
 // Given back, the input starts after the pair's "\n".
 TEST_F(InputReaderCutPair, IsPassedOverByAGiveBack) {
   write_rest("\nrest");
-  reader_.give_back();
+  reader_->give_back();
   char rest[8] = {};
   EXPECT_EQ(read(ends_[0], rest, sizeof rest), 4);
   EXPECT_STREQ(rest, "rest");
