@@ -3,6 +3,7 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
+#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -13,6 +14,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "completion/completion.h"
 #include "editor/editor_library.h"
@@ -31,6 +33,8 @@ constexpr std::string_view kPasteEnd = "\x1b[201~";
 
 // Reached by the signal handlers: made before main, so before any of them is installed.
 t_pasted_lines pasted;
+// A key pressed just after Enter, taken from the pending signals while they were held.
+int key_after_enter = 0;
 // While a paste is read: the drops counted when it began, after which it is given up.
 std::optional<sig_atomic_t> paste_open_at;
 
@@ -54,6 +58,7 @@ class t_reads_at_once {
 int kw_read_key(int fd);
 bool kw_key_signalled();
 void kw_pass_on_late_key();
+void kw_keep_key_after_enter();
 int kw_paste(int count, int key);
 int kw_ignore_key(int count, int key);
 int kw_accept_line(int count, int key);
@@ -181,6 +186,7 @@ int kw_read_key(int fd) {
       const t_reads_at_once reads(fd);
       got = read(fd, &key, 1);
     }
+    if (got == 1 && !paste_open_at && (key == '\r' || key == '\n')) kw_keep_key_after_enter();
     if (got == 1 && !(paste_open_at && kw_key_signalled())) return key;
     if (got == 1) {
       typed = key;
@@ -220,11 +226,24 @@ t_reads_at_once::~t_reads_at_once() {
 // belongs to the line read, as one pressed a moment later.
 void kw_pass_on_late_key() {
   const t_editor_library &editor = kw_editor_library();
+  if (const int num = std::exchange(key_after_enter, 0); num != 0) raise(num);
   const int num = editor.rl_pending_signal();
   if (num != SIGINT && num != SIGQUIT) return;
   // Not echoed: the terminal may have echoed it already, the editor having given it back its modes.
   *editor._rl_caught_signal = 0;
   raise(num);
+}
+
+// Enter was read with Ctrl-C or Ctrl-\ held back after it: let through now, the key would find
+// the line not yet taken and clear it, and the Enter would then take an empty one. It is kept
+// for the line instead.
+void kw_keep_key_after_enter() {
+  sigset_t keys;
+  sigemptyset(&keys);
+  sigaddset(&keys, SIGINT);
+  sigaddset(&keys, SIGQUIT);
+  const timespec now = {};
+  if (const int num = sigtimedwait(&keys, nullptr, &now); num > 0) key_after_enter = num;
 }
 
 // The key sequence that starts a paste: the paste is read to its end and held, and its first
