@@ -3,7 +3,6 @@
 #include <fcntl.h>
 #include <poll.h>
 #include <signal.h>
-#include <time.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -22,6 +21,7 @@
 #include "input/sources.h"
 #include "input/terminal.h"
 #include "libkwx/printf/kw_printf.h"
+#include "output/output.h"
 #include "utils/signal_mask.h"
 
 namespace {
@@ -33,8 +33,8 @@ constexpr std::string_view kPasteEnd = "\x1b[201~";
 
 // Reached by the signal handlers: made before main, so before any of them is installed.
 t_pasted_lines pasted;
-// A key pressed just after Enter, taken from the pending signals while they were held.
-int key_after_enter = 0;
+// The key that cleared the line, to be seen to before the next key is read.
+volatile sig_atomic_t line_cleared_by = 0;
 // While a paste is read: the drops counted when it began, after which it is given up.
 std::optional<sig_atomic_t> paste_open_at;
 
@@ -58,7 +58,7 @@ class t_reads_at_once {
 int kw_read_key(int fd);
 bool kw_key_signalled();
 void kw_pass_on_late_key();
-void kw_keep_key_after_enter();
+void kw_clear_line(int num);
 int kw_paste(int count, int key);
 int kw_ignore_key(int count, int key);
 int kw_accept_line(int count, int key);
@@ -89,6 +89,10 @@ std::unique_ptr<t_line_source> kw_editor_source() {
 
 void kw_input_drop_pasted() {
   pasted.drop();
+}
+
+void kw_input_clear_line(int num) {
+  line_cleared_by = num;
 }
 
 namespace {
@@ -173,6 +177,8 @@ int kw_read_key(int fd) {
   while (true) {
     // The editor's handler, then the shell's: Ctrl-C and Ctrl-\ count a drop.
     if (editor.rl_pending_signal() != 0) editor.rl_check_signals();
+    if (const int num = __atomic_exchange_n(&line_cleared_by, 0, __ATOMIC_SEQ_CST); num != 0)
+      kw_clear_line(num);
     if (paste_open_at && pasted.drops() != *paste_open_at) {
       if (typed) editor.rl_stuff_char(*typed);
       return EOF;
@@ -186,7 +192,6 @@ int kw_read_key(int fd) {
       const t_reads_at_once reads(fd);
       got = read(fd, &key, 1);
     }
-    if (got == 1 && !paste_open_at && (key == '\r' || key == '\n')) kw_keep_key_after_enter();
     if (got == 1 && !(paste_open_at && kw_key_signalled())) return key;
     if (got == 1) {
       typed = key;
@@ -226,7 +231,9 @@ t_reads_at_once::~t_reads_at_once() {
 // belongs to the line read, as one pressed a moment later.
 void kw_pass_on_late_key() {
   const t_editor_library &editor = kw_editor_library();
-  if (const int num = std::exchange(key_after_enter, 0); num != 0) raise(num);
+  // The key found the line taken already: it is the line's.
+  if (const int num = __atomic_exchange_n(&line_cleared_by, 0, __ATOMIC_SEQ_CST); num != 0)
+    raise(num);
   const int num = editor.rl_pending_signal();
   if (num != SIGINT && num != SIGQUIT) return;
   // Not echoed: the terminal may have echoed it already, the editor having given it back its modes.
@@ -234,16 +241,14 @@ void kw_pass_on_late_key() {
   raise(num);
 }
 
-// Enter was read with Ctrl-C or Ctrl-\ held back after it: let through now, the key would find
-// the line not yet taken and clear it, and the Enter would then take an empty one. It is kept
-// for the line instead.
-void kw_keep_key_after_enter() {
-  sigset_t keys;
-  sigemptyset(&keys);
-  sigaddset(&keys, SIGINT);
-  sigaddset(&keys, SIGQUIT);
-  const timespec now = {};
-  if (const int num = sigtimedwait(&keys, nullptr, &now); num > 0) key_after_enter = num;
+void kw_clear_line(int num) {
+  const t_editor_library &editor = kw_editor_library();
+  editor.rl_replace_line("", 0);
+  if (num == SIGINT) {
+    editor.rl_on_new_line();
+    kw_write_all(1, "\n");
+  }
+  editor.rl_redisplay();
 }
 
 // The key sequence that starts a paste: the paste is read to its end and held, and its first

@@ -76,6 +76,11 @@ bool kw_input_interrupt(int num);
 // Ctrl-C or Ctrl-\: the lines pasted ahead and not used yet are dropped, as the terminal drops
 // what was typed ahead. Safe in a signal handler.
 void kw_input_drop_pasted();
+// The handlers' prompt branch with the editor: the line typed so far is cleared before the
+// editor reads its next key, Ctrl-C drawing a fresh prompt on a line of its own. Should the
+// editor take a line first, an Enter read before the key, the key acts on that line instead.
+// Safe in a signal handler.
+void kw_input_clear_line(int num);
 
 // The reader of standard input, shared by command lines and here-documents.
 t_input_reader &kw_standard_input();

@@ -60,11 +60,7 @@ void kw_ctrlc(int num) {
   }
   if (!kw_input_uses_editor()) return;
   kw_note_prompt_interrupt();
-  const t_editor_library &editor = kw_editor_library();
-  editor.rl_replace_line("", 0);
-  editor.rl_on_new_line();
-  kw_putchar_fd('\n', 1);
-  editor.rl_redisplay();
+  kw_input_clear_line(num);
 }
 
 void kw_quit(int num) {
@@ -80,10 +76,7 @@ void kw_quit(int num) {
     kw_printf("Quit (core dumped)\n");
     return;
   }
-  if (!kw_input_uses_editor()) return;
-  const t_editor_library &editor = kw_editor_library();
-  editor.rl_replace_line("", 0);
-  editor.rl_redisplay();
+  if (kw_input_uses_editor()) kw_input_clear_line(num);
 }
 
 // The editor's mark of a line read goes first: a key in between finds no line.
