@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cerrno>
 #include <csignal>
 #include <iterator>
 
@@ -40,7 +41,9 @@ void t_terminal_modes::save() {
 void t_terminal_modes::put_back() const {
   termios now = {};
   if (!saved_ || tcgetattr(0, &now) != 0 || kw_same_modes(now, modes_)) return;
-  tcsetattr(0, TCSADRAIN, &modes_);
+  // Ctrl-C restarts no call: one pressed while the output drains is retried past.
+  while (tcsetattr(0, TCSADRAIN, &modes_) == -1 && errno == EINTR) {
+  }
 }
 
 namespace {
