@@ -169,21 +169,17 @@ int read_typed_ahead_first(FILE *stream) {
 // waits for the next key, and in a paste the wait goes on for an end the terminal's flush at
 // Ctrl-C may have thrown away. Here the look and the read, which never waits, are done with the
 // signals held, and only the wait lets them through. EOF once Ctrl-C or Ctrl-\ gave up the paste
-// being read; a key read as either was pressed is the line's then, for the terminal threw away
-// the paste's keys before it.
+// being read. A key read in a paste while either is held back goes with the paste: the terminal
+// signals just before it throws away what is unread, so such a key was read before that, and is
+// the paste's, unless it came in the moment between holding the signals and the read.
 int kw_read_key(int fd) {
   const t_editor_library &editor = kw_editor_library();
-  std::optional<unsigned char> typed;
   while (true) {
     // The editor's handler, then the shell's: Ctrl-C and Ctrl-\ count a drop.
     if (editor.rl_pending_signal() != 0) editor.rl_check_signals();
     if (const int num = __atomic_exchange_n(&line_cleared_by, 0, __ATOMIC_SEQ_CST); num != 0)
       kw_clear_line(num);
-    if (paste_open_at && pasted.drops() != *paste_open_at) {
-      if (typed) editor.rl_stuff_char(*typed);
-      return EOF;
-    }
-    if (typed) return *typed;
+    if (paste_open_at && pasted.drops() != *paste_open_at) return EOF;
     const t_held_signals held({SIGINT, SIGQUIT, SIGWINCH, SIGTERM, SIGHUP, SIGALRM});
     if (editor.rl_pending_signal() != 0) continue;
     unsigned char key = 0;
@@ -192,11 +188,8 @@ int kw_read_key(int fd) {
       const t_reads_at_once reads(fd);
       got = read(fd, &key, 1);
     }
-    if (got == 1 && !(paste_open_at && kw_key_signalled())) return key;
-    if (got == 1) {
-      typed = key;
-      continue;
-    }
+    if (got == 1 && paste_open_at && kw_key_signalled()) continue;
+    if (got == 1) return key;
     if (got == 0 || (errno != EAGAIN && errno != EINTR)) return EOF;
     pollfd ready{fd, POLLIN, 0};
     if (ppoll(&ready, 1, nullptr, &held.saved()) == -1 && errno != EINTR) return EOF;

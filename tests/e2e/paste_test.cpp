@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/syscall.h>
 
 #include <string>
 #include <string_view>
@@ -153,11 +154,13 @@ TEST(PasteInterrupted, CtrlCDropsTheLinesNotRunYet) {
 TEST(PasteInterrupted, TheKeyGivesUpAPasteWhoseEndNeverComes) {
   struct t_case {
     const char *key;
-    // What the shell shows after the key: a fresh prompt, or the prompt drawn anew.
     const char *echo;
-    const char *shown;
+    // Whether the key shows a fresh prompt. Otherwise the prompt stays, and nothing shows when the
+    // editor is back waiting for a key: keys typed before would meet the terminal's line mode
+    // the editor's signal handling puts on for a moment.
+    bool fresh_prompt;
   };
-  const t_case cases[] = {{"\x03", "^C", "\r\n"}, {"\x1c", "^\\", ""}};
+  const t_case cases[] = {{"\x03", "^C", true}, {"\x1c", "^\\", false}};
   for (const t_case &c : cases) {
     SCOPED_TRACE(c.echo);
     t_shell_session shell;
@@ -165,7 +168,12 @@ TEST(PasteInterrupted, TheKeyGivesUpAPasteWhoseEndNeverComes) {
     for (int i = 0; i < 20000; ++i) lines += "echo pasted" + std::to_string(i) + " >> ran\r";
     shell.type("\x1b[200~" + lines);
     shell.type(c.key);
-    if (*c.shown != '\0') shell.wait_for_prompt_beside_echo(c.echo);
+    if (c.fresh_prompt)
+      shell.wait_for_prompt_beside_echo(c.echo);
+    else {
+      shell.wait_for(c.echo);
+      shell.wait_for_system_call(SYS_ppoll);
+    }
     shell.wait_for_line_editor();
     EXPECT_EQ(shell.type_line("echo probe"), "probe\n");
     shell.type("\x1b[201~");
