@@ -6,6 +6,7 @@
 
 #include <cstdlib>
 #include <string_view>
+#include <utility>
 
 #include "output/output.h"
 #include "utils/unique_fd.h"
@@ -16,6 +17,9 @@ namespace {
 struct t_known_directory {
   std::optional<std::string> path;
   bool loss_told = false;
+  // Read by a built-in, with no wait for a program since: the prompt after the line shows it as
+  // it is, as it would read the same a moment later.
+  bool fresh = false;
 };
 
 t_known_directory &known();
@@ -32,13 +36,17 @@ std::optional<std::string> get_pwd(int fd) {
 
 std::optional<std::string> get_pwd(t_output &errors) {
   std::optional<std::string> directory = kw_getcwd();
-  if (!directory) errors << "Error getcwd\n";
+  if (directory)
+    known().fresh = true;
+  else
+    errors << "Error getcwd\n";
   return directory;
 }
 
 std::string get_pwd_or_last_known(int fd) {
-  if (std::optional<std::string> directory = kw_getcwd()) return *directory;
   t_known_directory &last = known();
+  if (std::exchange(last.fresh, false)) return *last.path;
+  if (std::optional<std::string> directory = kw_getcwd()) return *directory;
   if (!last.loss_told) {
     kw_write_all(fd, "Error getcwd\n");
     last.loss_told = true;
@@ -48,7 +56,11 @@ std::string get_pwd_or_last_known(int fd) {
 }
 
 void kw_directory_changed() {
-  known().loss_told = false;
+  known() = {.path = known().path};
+}
+
+void kw_directory_aged() {
+  known().fresh = false;
 }
 
 namespace {

@@ -6,6 +6,7 @@
 #include <csignal>
 
 #include "data/data.h"
+#include "directory/directory.h"
 #include "execution/running.h"
 
 void kw_cmds_waiter(t_data &data) {
@@ -26,6 +27,7 @@ void kw_cmds_waiter(t_data &data) {
 // stops the line's programs, which nothing could take up later: they go on at once, all of them,
 // for one left stopped may hold up the one waited for.
 bool kw_wait_child(pid_t pid, int &status) {
+  kw_directory_aged();
   while (true) {
     // Ctrl-C interrupts the wait: the child it signalled is waited for on.
     if (waitpid(pid, &status, WUNTRACED) == -1) {

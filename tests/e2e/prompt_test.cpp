@@ -23,6 +23,22 @@ TEST(PromptSession, FollowsTheDirectoryTheShellStartsIn) {
   EXPECT_EQ(shell.output(), place.path().string() + "/with space$ ");
 }
 
+// A directory moved by a program of the line shows in the next prompt under its new name, also
+// when a built-in of the same line read it before or while the program ran.
+TEST(PromptSession, ShowsTheDirectoryMovedByTheLinesProgram) {
+  for (const char *line : {"pwd > /dev/null | mv ../before ../after",
+                           "mv ../before ../after | pwd > /dev/null", "cd . | mv ../before ../after"}) {
+    SCOPED_TRACE(line);
+    t_temp_dir place;
+    std::filesystem::create_directory(place.path() / "before");
+    t_shell_session shell({.directory = place.path() / "before"});
+    shell.follow_directory(place.path() / "after");
+    EXPECT_EQ(shell.type_line(line), "");
+    EXPECT_EQ(shell.type_line("pwd"), (place.path() / "after").string() + "\n");
+    EXPECT_EQ(shell.error_output(), "");
+  }
+}
+
 // The changes made to a line are kept with it: a new line's go when it is accepted, a recalled
 // line's stay with its history entry, which the next recall shows as it was.
 TEST(HistorySession, EditedLinesKeepTheHistoryAsItWas) {
