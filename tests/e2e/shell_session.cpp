@@ -556,10 +556,39 @@ void t_shell_session::time_out(std::string_view waiting_for) {
 
 std::string t_shell_session::process_state() {
   if (!exited_ && waitpid(pid_, &status_, WNOHANG) == pid_) exited_ = true;
-  if (!exited_) return "the shell still runs";
+  if (!exited_) return "the shell still runs: " + running_state();
   if (WIFEXITED(status_))
     return "the shell exited with status " + std::to_string(WEXITSTATUS(status_));
   return "the shell was killed by signal " + std::to_string(WTERMSIG(status_));
+}
+
+// Where a shell that does not answer stands: its system call and its children's, and what the
+// terminal is set to.
+std::string t_shell_session::running_state() {
+  const auto state_of = [](const std::string &pid) {
+    const std::string stat = read_file("/proc/" + pid + "/stat");
+    const std::string::size_type name_end = stat.rfind(')');
+    const std::string name = name_end == std::string::npos
+                                 ? "?"
+                                 : stat.substr(stat.find('(') + 1, name_end - stat.find('(') - 1);
+    const char state = name_end + 2 < stat.size() ? stat[name_end + 2] : '?';
+    std::string call = read_file("/proc/" + pid + "/syscall");
+    call = call.substr(0, call.find(' '));
+    return pid + " " + name + " state " + state + " system call " + call;
+  };
+  const std::string shell = std::to_string(pid_);
+  std::string state = "shell " + state_of(shell);
+  std::istringstream children(read_file("/proc/" + shell + "/task/" + shell + "/children"));
+  for (std::string child; children >> child;) state += "; child " + state_of(child);
+  termios settings = {};
+  if (tcgetattr(master_, &settings) == 0) {
+    state += "; terminal";
+    state += (settings.c_lflag & ICANON) != 0 ? " icanon" : " -icanon";
+    state += (settings.c_lflag & ECHO) != 0 ? " echo" : " -echo";
+    state += (settings.c_lflag & ISIG) != 0 ? " isig" : " -isig";
+  }
+  state += ", foreground group " + std::to_string(tcgetpgrp(master_));
+  return state;
 }
 
 t_script_shell::t_script_shell(t_input_kind kind, t_shell_options options,

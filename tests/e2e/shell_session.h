@@ -151,6 +151,7 @@ class t_shell_session {
   [[noreturn]] void time_out(std::string_view waiting_for);
   // Whether the shell still runs, or how it ended; reaps it if it ended.
   std::string process_state();
+  std::string running_state();
 
   t_shell_binary binary_;
   std::optional<t_temp_dir> own_directory_;
