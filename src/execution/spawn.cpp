@@ -20,10 +20,8 @@ namespace {
 
 std::vector<char *> kw_to_argv(const std::vector<std::string> &words);
 pid_t kw_start(int in, int out, const char *path, char *const argv[], char *const envp[]);
-[[noreturn]] void kw_become(int in, int out, const char *path, char *const argv[],
-                            char *const envp[]);
 [[noreturn]] void kw_child(int in, int out, const char *path, char *const argv[],
-                           char *const envp[], const sigset_t *mask);
+                           char *const envp[]);
 
 }  // namespace
 
@@ -34,9 +32,10 @@ int kw_executor(t_data &data, t_cmd &cmd) {
   const std::vector<char *> argv = kw_to_argv(cmd.args);
   char *const *const envp = data.env.environment();
   // The last line of a command string, when it is one program, leaves the shell nothing to do
-  // after it: the program takes the shell's place instead of a process of its own.
+  // after it: the program takes the shell's place instead of a process of its own, set up as a
+  // child would be.
   if (data.cmds.size() == 1 && data.input->nothing_follows())
-    kw_become(cmd.fd_in.used(), cmd.fd_out.used(), cmd.executable->c_str(), argv.data(), envp);
+    kw_child(cmd.fd_in.used(), cmd.fd_out.used(), cmd.executable->c_str(), argv.data(), envp);
   // The program reads standard input from just after the line that started it.
   data.input->give_back();
   cmd.pid =
@@ -69,7 +68,7 @@ pid_t kw_start(int in, int out, const char *path, char *const argv[], char *cons
     }
     kw_make_room_for_child();
     pid = vfork();
-    if (pid == 0) kw_child(in, out, path, argv, envp, &held.saved());
+    if (pid == 0) kw_child(in, out, path, argv, envp);
     error = errno;
     kw_get_data().child_pid = pid;
     if (pid > 0) kw_child_started(pid);
@@ -78,16 +77,8 @@ pid_t kw_start(int in, int out, const char *path, char *const argv[], char *cons
   return pid;
 }
 
-// The program is run in the shell's own process, as in a child.
-void kw_become(int in, int out, const char *path, char *const argv[], char *const envp[]) {
-  sigset_t mask;
-  sigprocmask(SIG_SETMASK, nullptr, &mask);
-  kw_child(in, out, path, argv, envp, &mask);
-}
-
 // Every descriptor of the shell is close-on-exec, so the program sees exactly 0, 1 and 2.
-void kw_child(int in, int out, const char *path, char *const argv[], char *const envp[],
-              const sigset_t *mask) {
+void kw_child(int in, int out, const char *path, char *const argv[], char *const envp[]) {
   // A standard descriptor already in place costs no call. A program never runs with the wrong
   // descriptors: it would read or write where its line did not say.
   if ((in != 0 && dup2(in, 0) == -1) || (out != 1 && dup2(out, 1) == -1)) {
@@ -95,9 +86,8 @@ void kw_child(int in, int out, const char *path, char *const argv[], char *const
     _exit(1);
   }
   // Before the signals are let through: a handler of the shell's would run in the shell's memory.
-  // What the shell inherited, ignored or not, is the program's too.
+  // What the shell inherited, ignored, held back or neither, is the program's too.
   kw_restore_signals_for_program();
-  sigprocmask(SIG_SETMASK, mask, nullptr);
   execve(path, argv, envp);
   kw_eprintf("vorn: permission denied: %s\n", path);
   _exit(126);

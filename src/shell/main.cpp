@@ -68,6 +68,7 @@ void kw_open_standard_descriptors() {
 // end the program it runs, or do whatever the shell's parent made of them; a parent that has
 // them ignored (a script's program started in the background) has them ignored in every mode.
 void kw_take_signals(const t_invocation &invocation, bool at_terminal) {
+  kw_keep_inherited_mask();
   if (invocation.mode == t_mode::person) {
     // Ctrl-C restarts no call: the shell's wait for a FIFO gives way to it with no call of its
     // own, and every other wait retries.

@@ -8,6 +8,7 @@ namespace {
 // handles.
 sigset_t own_dispositions;
 sigset_t caught_signals;
+sigset_t inherited_mask;
 
 bool kw_ignored_at_start(int num);
 
@@ -36,9 +37,14 @@ bool kw_catches(int num) {
   return sigismember(&caught_signals, num) == 1;
 }
 
+void kw_keep_inherited_mask() {
+  sigprocmask(SIG_SETMASK, nullptr, &inherited_mask);
+}
+
 void kw_restore_signals_for_program() {
   for (int num = 1; num < NSIG; ++num)
     if (sigismember(&own_dispositions, num) == 1) signal(num, SIG_DFL);
+  sigprocmask(SIG_SETMASK, &inherited_mask, nullptr);
 }
 
 namespace {

@@ -11,6 +11,10 @@ bool kw_catch_signal(int num, void (*handler)(int), bool restarts);
 void kw_ignore_in_shell(int num, bool kept);
 // Whether the shell's own handler takes num.
 bool kw_catches(int num);
+// Taken at start, before any handler is set: the signals held back then are those every program
+// starts with, whatever the shell (or the line editor, at a key) holds back since.
+void kw_keep_inherited_mask();
 // In a started child before execve, with every signal held: what the shell set for itself goes
-// back to the default, so that no handler of the shell's runs in the child.
+// back to the default, so that no handler of the shell's runs in the child, then the signals are
+// held back as they were at start.
 void kw_restore_signals_for_program();

@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/syscall.h>
 
 #include <cstdint>
+#include <optional>
 #include <string>
 #include <vector>
 
@@ -124,6 +126,63 @@ TEST(IgnoredAtStartAtATerminal, TheKeysDoNothing) {
   shell.press_ctrl_c();
   shell.press_ctrl_backslash();
   EXPECT_EQ(shell.type_line(""), "kept\n");
+}
+
+// SIGUSR1 held back in the test while the shell is started: the shell inherits the mask.
+class t_held_at_start {
+ public:
+  t_held_at_start() {
+    sigset_t held;
+    sigemptyset(&held);
+    sigaddset(&held, SIGUSR1);
+    sigprocmask(SIG_BLOCK, &held, &saved_);
+  }
+  t_held_at_start(const t_held_at_start &) = delete;
+  t_held_at_start &operator=(const t_held_at_start &) = delete;
+  ~t_held_at_start() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
+
+ private:
+  sigset_t saved_;
+};
+
+std::uint64_t blocked_of(const std::string &out) {
+  return mask_of(out, "SigBlk");
+}
+
+const char kShowBlocked[] = "grep ^SigBlk /proc/self/status";
+
+// A program starts with the signals held back that the shell's parent held back, and no other,
+// also after the editor has seen to a key (it holds one back for itself meanwhile), in a child of
+// its own and as the last program of a command string.
+TEST(HeldAtStart, AreWhatProgramsStartWith) {
+  const std::uint64_t usr1 = signal_bit(SIGUSR1);
+  for (const bool held : {false, true}) {
+    SCOPED_TRACE(held ? "SIGUSR1 held at start" : "nothing held at start");
+    std::optional<t_held_at_start> holding;
+    if (held) holding.emplace();
+    t_shell_session shell;
+    t_shell_options options;
+    options.arguments = {"-c", kShowBlocked};
+    t_script_shell alone(t_input_kind::pipe, options);
+    options.arguments = {"-c", std::string(kShowBlocked) + " | cat"};
+    t_script_shell piped(t_input_kind::pipe, options);
+    holding.reset();
+    const std::uint64_t expected = held ? usr1 : 0;
+    EXPECT_EQ(blocked_of(shell.type_line(kShowBlocked)), expected);
+    // Ctrl-C draws a fresh prompt; after Ctrl-\\ the editor is only back waiting for a key.
+    shell.press_ctrl_c();
+    shell.wait_for_prompt_beside_echo("^C");
+    EXPECT_EQ(blocked_of(shell.type_line(kShowBlocked)), expected) << "after Ctrl-C";
+    shell.press_ctrl_backslash();
+    shell.wait_for("^\\");
+    shell.wait_for_system_call(SYS_ppoll);
+    EXPECT_EQ(blocked_of(shell.type_line(kShowBlocked)), expected) << "after Ctrl-\\";
+    for (t_script_shell *command : {&alone, &piped}) {
+      const t_script_result result = command->finish();
+      EXPECT_EQ(result.status, 0);
+      EXPECT_EQ(blocked_of(result.out), expected) << result.out;
+    }
+  }
 }
 
 }  // namespace
