@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "input/sources.h"
+#include "input/terminal.h"
 #include "output/output.h"
 
 namespace {
@@ -43,6 +44,7 @@ class t_plain_source final : public t_person_source {
   t_read read_rest_dropped(t_command_line &line) const;
 
   const bool at_terminal_;
+  t_terminal_modes modes_;
 };
 
 }  // namespace
@@ -68,7 +70,10 @@ namespace {
 std::optional<t_command_line> t_plain_source::read_after(const std::string &prompt) {
   const t_command_reading reading;
   const t_line_request request{&standard_descriptor, &dropped_by};
-  if (at_terminal_) kw_write_all(1, prompt);
+  if (at_terminal_) {
+    modes_.put_back();
+    kw_write_all(1, prompt);
+  }
   t_command_line line;
   t_read got;
   while ((got = kw_read_command_line(kw_standard_input(), request, line)) == t_read::interrupted) {
@@ -84,6 +89,8 @@ std::optional<t_command_line> t_plain_source::read_after(const std::string &prom
     line.dropped = false;
     dropped_by = 0;
   }
+  // The modes the line was typed in.
+  if (at_terminal_) modes_.save();
   const bool ended = got == t_read::end && line.text.empty() && !line.dropped;
   if (!at_terminal_ && ended)
     kw_write_all(1, prompt);

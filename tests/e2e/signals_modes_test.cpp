@@ -43,5 +43,22 @@ INSTANTIATE_TEST_SUITE_P(
                     t_modes_case{"LeftChanged", "stty -isig -echo"}),
     [](const testing::TestParamInfo<t_modes_case> &info) { return info.param.name; });
 
+// Without the line editor too (an editor's shell buffer): the prompt comes in the modes the last
+// line was typed in.
+TEST_P(TerminalModes, ComeBackAfterTheProgramWithoutTheEditor) {
+  t_shell_options options;
+  options.environment = environment_with({"TERM=dumb", "INSIDE_EMACS=29.1,comint"});
+  options.prompts = false;
+  t_shell_session shell(options);
+  const std::string prompt = shell.prompt();
+  shell.wait_for(prompt);
+  shell.type("stty -g\n");
+  const std::string before = shell.wait_for(prompt);
+  shell.type(GetParam().line + "\n");
+  shell.wait_for(prompt);
+  shell.type("stty -g\n");
+  EXPECT_EQ(shell.wait_for(prompt), before);
+}
+
 }  // namespace
 }  // namespace vorn_e2e
