@@ -578,6 +578,9 @@ std::string t_shell_session::running_state() {
   };
   const std::string shell = std::to_string(pid_);
   std::string state = "shell " + state_of(shell);
+  std::istringstream status(read_file("/proc/" + shell + "/status"));
+  for (std::string line; std::getline(status, line);)
+    if (line.starts_with("Sig") || line.starts_with("ShdPnd")) state += ", " + line;
   std::istringstream children(read_file("/proc/" + shell + "/task/" + shell + "/children"));
   for (std::string child; children >> child;) state += "; child " + state_of(child);
   termios settings = {};
