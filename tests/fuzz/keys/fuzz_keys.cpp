@@ -8,6 +8,7 @@
 #include <sys/syscall.h>
 
 #include <chrono>
+#include <csignal>
 #include <cstdint>
 #include <cstdio>
 #include <filesystem>
@@ -212,6 +213,19 @@ bool still_running(t_shell_session &shell, t_step step) {
   return false;
 }
 
+// Started in the background of a script (make's recipe in one, say), the fuzzer has SIGINT and
+// SIGQUIT ignored, and its shells would keep them so, rightly: Ctrl-C would reach nothing, and a
+// program or a document waiting on it would look like a shell that stopped answering.
+void let_the_keys_through() {
+  sigset_t keys;
+  sigemptyset(&keys);
+  for (const int num : {SIGINT, SIGQUIT}) {
+    std::signal(num, SIG_DFL);
+    sigaddset(&keys, num);
+  }
+  sigprocmask(SIG_UNBLOCK, &keys, nullptr);
+}
+
 struct t_totals {
   long bursts = 0;
   std::size_t keys = 0;
@@ -286,6 +300,7 @@ int main(int argc, char **argv) {
   }
   std::printf("fuzz_keys: seed %llu\n", static_cast<unsigned long long>(options.seed));
   std::fflush(stdout);
+  let_the_keys_through();
   try {
     t_run run(options);
     run.run();
