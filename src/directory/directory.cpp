@@ -56,7 +56,9 @@ std::string get_pwd_or_last_known(int fd) {
 }
 
 void kw_directory_changed() {
-  known() = {.path = known().path};
+  t_known_directory &last = known();
+  last.loss_told = false;
+  last.fresh = false;
 }
 
 void kw_directory_aged() {

@@ -10,10 +10,11 @@
 std::optional<std::string> get_pwd(int fd);
 // The same, with "Error getcwd\n" given to errors.
 std::optional<std::string> get_pwd(t_output &errors);
-// The current directory, as the last get_pwd read it when the shell has not waited for a program
-// since; else read anew, or when it cannot be had (removed, or its path too long) the last one
-// known: at first PWD when it names the current directory, else ".". "Error getcwd\n" goes to
-// fd once when the directory is lost, not again until it is had or changed again.
+// The current directory, as the last get_pwd read it when the shell has neither waited for a
+// program nor changed directory since; else read anew, or when it cannot be had (removed, or its
+// path too long) the last one known: at first PWD when it names the current directory, else ".".
+// "Error getcwd\n" goes to fd once when the directory is lost, not again until it is had or
+// changed again.
 std::string get_pwd_or_last_known(int fd);
 // The current directory was changed: it is read anew, and a loss of it is told again.
 void kw_directory_changed();

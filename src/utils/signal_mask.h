@@ -25,7 +25,7 @@ class t_held_signals {
   t_held_signals &operator=(const t_held_signals &) = delete;
   ~t_held_signals() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
 
-  // The mask as it was before: what a wait lets through, or a child is to start with.
+  // The mask as it was before: what a wait lets through.
   const sigset_t &saved() const { return saved_; }
 
  private:
