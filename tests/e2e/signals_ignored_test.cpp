@@ -169,7 +169,7 @@ TEST(HeldAtStart, AreWhatProgramsStartWith) {
     holding.reset();
     const std::uint64_t expected = held ? usr1 : 0;
     EXPECT_EQ(blocked_of(shell.type_line(kShowBlocked)), expected);
-    // Ctrl-C draws a fresh prompt; after Ctrl-\\ the editor is only back waiting for a key.
+    // Ctrl-C draws a fresh prompt; after Ctrl-\ the editor is only back waiting for a key.
     shell.press_ctrl_c();
     shell.wait_for_prompt_beside_echo("^C");
     EXPECT_EQ(blocked_of(shell.type_line(kShowBlocked)), expected) << "after Ctrl-C";
