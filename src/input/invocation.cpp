@@ -1,9 +1,12 @@
 #include "input/invocation.h"
 
+#include <sys/uio.h>
+
 #include <span>
-#include <string>
+#include <string_view>
 
 #include "libkwx/printf/kw_printf.h"
+#include "output/output.h"
 
 namespace {
 
@@ -66,8 +69,14 @@ t_invocation kw_finished(int status) {
   return {t_mode::finished, {}, status};
 }
 
+// In one write, made of the words as they stand: a refusal needs no memory.
 t_invocation kw_refused(std::string_view message, std::string_view option) {
-  kw_eprintf("vorn: %s: %s\n%s", std::string(option).c_str(), std::string(message).c_str(), kUsage);
+  const auto piece = [](std::string_view text) {
+    return iovec{const_cast<char *>(text.data()), text.size()};
+  };
+  iovec pieces[] = {piece("vorn: "), piece(option), piece(": "),
+                    piece(message),  piece("\n"),  piece(kUsage)};
+  kw_write_all(2, pieces);
   return kw_finished(2);
 }
 

@@ -4,10 +4,9 @@
 //                         std::bad_alloc where operator new is reached directly;
 //   VORN_FAIL_ALLOC_RUN=K the K allocations from N on fail, not N alone, so that the paths a
 //                         failure takes meet failures of their own;
-//   VORN_FAIL_ALLOC_FROM_START=1  the count starts when the shell first sets a signal's
-//                         disposition, early in main, for a shell that never reads its
-//                         standard input (command mode); what the runtime allocates before
-//                         main is not the shell's to survive;
+//   VORN_FAIL_ALLOC_FROM_START=1  the count starts as main is entered, for a shell that never
+//                         reads its standard input (command mode); what the runtime allocates
+//                         before main is not the shell's to survive;
 //   VORN_ALLOC_REPORT=F   at exit, "allocations <count>" and "stacks <distinct call stacks>" are
 //                         appended to F; at the failure, "failed <N>" and its call stack.
 // Two switches pick a place instead of a number, where the number would depend on what the line
@@ -47,7 +46,8 @@ struct t_next {
   ssize_t (*read)(int, void *, std::size_t);
   char *(*getcwd)(char *, std::size_t);
   int (*dup2)(int, int);
-  sighandler_t (*signal)(int, sighandler_t);
+  int (*libc_start_main)(int (*)(int, char **, char **), int, char **, void (*)(), void (*)(),
+                         void (*)(), void *);
   void *(*new_single)(std::size_t);
   void *(*new_array)(std::size_t);
   void *(*new_single_nothrow)(std::size_t, const std::nothrow_t &);
@@ -57,7 +57,8 @@ struct t_next {
 struct t_state {
   pid_t owner = 0;  // the shell; a child between vfork and execve is not counted
   bool armed = false;
-  bool arm_at_signal = false;
+  bool arm_at_main = false;
+  int (*main)(int, char **, char **) = nullptr;
   unsigned long counted = 0;
   unsigned long fail_at = 0;            // 0: none
   unsigned long fail_run = 1;           // how many fail from fail_at on
@@ -119,7 +120,7 @@ void resolve() {
   find(next.read, "read");
   find(next.getcwd, "getcwd");
   find(next.dup2, "dup2");
-  find(next.signal, "signal");
+  find(next.libc_start_main, "__libc_start_main");
   find(next.new_single, "_Znwm");
   find(next.new_array, "_Znam");
   find(next.new_single_nothrow, "_ZnwmRKSt9nothrow_t");
@@ -261,7 +262,7 @@ __attribute__((constructor)) void start() {
   state.fail_at = number_of(getenv("VORN_FAIL_ALLOC"));
   if (const unsigned long run = number_of(getenv("VORN_FAIL_ALLOC_RUN")); run != 0)
     state.fail_run = run;
-  state.arm_at_signal = number_of(getenv("VORN_FAIL_ALLOC_FROM_START")) != 0;
+  state.arm_at_main = number_of(getenv("VORN_FAIL_ALLOC_FROM_START")) != 0;
   state.fail_after_getcwd = number_of(getenv("VORN_FAIL_ALLOC_AFTER_GETCWD"));
   state.fail_child_dup2 = number_of(getenv("VORN_FAIL_CHILD_DUP2")) != 0;
   if (const char *report = getenv("VORN_ALLOC_REPORT"))
@@ -370,10 +371,17 @@ int dup2(int from, int to) {
   return next.dup2(from, to);
 }
 
-sighandler_t signal(int num, sighandler_t handler) {
+// The program's main, entered with the count started when the start asks for it.
+static int armed_main(int argc, char **argv, char **envp) {
+  if (state.arm_at_main) state.armed = true;
+  return state.main(argc, argv, envp);
+}
+
+int __libc_start_main(int (*main)(int, char **, char **), int argc, char **argv, void (*init)(),
+                      void (*fini)(), void (*rtld_fini)(), void *stack_end) {
   resolve();
-  if (state.arm_at_signal && getpid() == state.owner) state.armed = true;
-  return next.signal(num, handler);
+  state.main = main;
+  return next.libc_start_main(armed_main, argc, argv, init, fini, rtld_fini, stack_end);
 }
 
 }  // extern "C"

@@ -149,6 +149,50 @@ INSTANTIATE_TEST_SUITE_P(
                    2}),
     [](const auto &info) { return info.param.name; });
 
+class RefusedOption : public testing::TestWithParam<t_run_case> {};
+
+// Said in full, with its status, even when no allocation of the shell's can succeed.
+TEST_P(RefusedOption, IsToldWithNoMemoryToHave) {
+  const t_run_case &c = GetParam();
+  t_shell_options options;
+  options.arguments = c.arguments;
+  options.environment = environment_with({
+      "LD_PRELOAD=" VORN_FAIL_ALLOC_SHIM,
+      "VORN_FAIL_ALLOC=1",
+      "VORN_FAIL_ALLOC_RUN=1000000",
+      "VORN_FAIL_ALLOC_FROM_START=1",
+      // The shim stands before a sanitizer's runtime, which would refuse to start.
+      "ASAN_OPTIONS=verify_asan_link_order=0",
+  });
+  const t_script_result result = run_script("", t_input_kind::file, options);
+  EXPECT_EQ(result.out, c.out);
+  EXPECT_EQ(result.err, c.err);
+  EXPECT_EQ(result.status, c.status);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Options, RefusedOption,
+    testing::Values(
+        t_run_case{
+            "UnknownLetter", {"-x"}, "", std::string("vorn: -x: invalid option\n") + kUsage, 2},
+        t_run_case{"UnknownInACluster",
+                   {"-lq", "echo hi"},
+                   "",
+                   std::string("vorn: -q: invalid option\n") + kUsage,
+                   2},
+        t_run_case{"UnknownWord",
+                   {"--bogus-and-longer-than-a-short-string"},
+                   "",
+                   std::string("vorn: --bogus-and-longer-than-a-short-string: invalid option\n") +
+                       kUsage,
+                   2},
+        t_run_case{"StringMissing",
+                   {"-c"},
+                   "",
+                   std::string("vorn: -c: option requires an argument\n") + kUsage,
+                   2}),
+    [](const auto &info) { return info.param.name; });
+
 TEST(CommandModeHelp, ShowsTheUsageOnStandardOutput) {
   const t_script_result result = run({"Help", {"--help"}, "", "", 0});
   EXPECT_EQ(result.out.substr(0, sizeof kUsage - 1), kUsage);
