@@ -35,11 +35,13 @@ inline void PrintTo(const t_run_case &c, std::ostream *os) {
 }
 
 t_script_result run(const t_run_case &c, std::string_view input = "",
-                    t_input_kind kind = t_input_kind::file) {
+                    t_input_kind kind = t_input_kind::file,
+                    std::vector<std::string> environment = {}) {
   t_temp_dir directory;
   for (const auto &[name, text] : c.files) write_file(directory.path() / name, text);
   t_shell_options options;
-  options.environment = environment_with({"HOME=/home/somebody"});
+  environment.push_back("HOME=/home/somebody");
+  options.environment = environment_with(environment);
   options.directory = directory.path();
   options.arguments = c.arguments;
   return run_script(input, kind, options);
@@ -49,12 +51,14 @@ class CommandMode : public testing::TestWithParam<t_run_case> {};
 
 // Nothing but what the programs and built-ins print: the shell's standard input is empty, so a
 // shell that read it would show its prompt and "exit" for it.
-TEST_P(CommandMode, PrintsOnlyWhatItsLinesPrint) {
-  const t_run_case &c = GetParam();
-  const t_script_result result = run(c);
+void expect_answer(const t_script_result &result, const t_run_case &c) {
   EXPECT_EQ(result.out, c.out);
   EXPECT_EQ(result.err, c.err);
   EXPECT_EQ(result.status, c.status);
+}
+
+TEST_P(CommandMode, PrintsOnlyWhatItsLinesPrint) {
+  expect_answer(run(GetParam()), GetParam());
 }
 
 INSTANTIATE_TEST_SUITE_P(
@@ -126,72 +130,53 @@ INSTANTIATE_TEST_SUITE_P(
         t_run_case{"Directory", {"d/"}, "", "vorn: d/: Is a directory\n", 126, {{"d/f", ""}}}),
     [](const auto &info) { return info.param.name; });
 
-INSTANTIATE_TEST_SUITE_P(
-    Options, CommandMode,
-    testing::Values(
-        t_run_case{"Version", {"--version"}, "vorn " VORN_VERSION "\n", "", 0},
-        t_run_case{
-            "UnknownLetter", {"-x"}, "", std::string("vorn: -x: invalid option\n") + kUsage, 2},
-        t_run_case{"UnknownInACluster",
-                   {"-lq", "echo hi"},
-                   "",
-                   std::string("vorn: -q: invalid option\n") + kUsage,
-                   2},
-        t_run_case{"UnknownWord",
-                   {"--bogus"},
-                   "",
-                   std::string("vorn: --bogus: invalid option\n") + kUsage,
-                   2},
-        t_run_case{"StringMissing",
-                   {"-c"},
-                   "",
-                   std::string("vorn: -c: option requires an argument\n") + kUsage,
-                   2}),
-    [](const auto &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Options, CommandMode,
+                         testing::Values(t_run_case{
+                             "Version", {"--version"}, "vorn " VORN_VERSION "\n", "", 0}),
+                         [](const auto &info) { return info.param.name; });
+
+// Options the shell refuses: the message names the option as it was given.
+const auto kRefusals = testing::Values(
+    t_run_case{"UnknownLetter", {"-x"}, "", std::string("vorn: -x: invalid option\n") + kUsage, 2},
+    t_run_case{"UnknownInACluster",
+               {"-lq", "echo hi"},
+               "",
+               std::string("vorn: -q: invalid option\n") + kUsage,
+               2},
+    t_run_case{"UnknownWord",
+               {"--bogus-and-longer-than-a-short-string"},
+               "",
+               std::string("vorn: --bogus-and-longer-than-a-short-string: invalid option\n") +
+                   kUsage,
+               2},
+    t_run_case{"StringMissing",
+               {"-c"},
+               "",
+               std::string("vorn: -c: option requires an argument\n") + kUsage,
+               2});
+
+INSTANTIATE_TEST_SUITE_P(Refusals, CommandMode, kRefusals,
+                         [](const auto &info) { return info.param.name; });
 
 class RefusedOption : public testing::TestWithParam<t_run_case> {};
 
 // Said in full, with its status, even when no allocation of the shell's can succeed.
 TEST_P(RefusedOption, IsToldWithNoMemoryToHave) {
-  const t_run_case &c = GetParam();
-  t_shell_options options;
-  options.arguments = c.arguments;
-  options.environment = environment_with({
-      "LD_PRELOAD=" VORN_FAIL_ALLOC_SHIM,
-      "VORN_FAIL_ALLOC=1",
-      "VORN_FAIL_ALLOC_RUN=1000000",
-      "VORN_FAIL_ALLOC_FROM_START=1",
-      // The shim stands before a sanitizer's runtime, which would refuse to start.
-      "ASAN_OPTIONS=verify_asan_link_order=0",
-  });
-  const t_script_result result = run_script("", t_input_kind::file, options);
-  EXPECT_EQ(result.out, c.out);
-  EXPECT_EQ(result.err, c.err);
-  EXPECT_EQ(result.status, c.status);
+  expect_answer(run(GetParam(), "", t_input_kind::file,
+                    {
+                        "LD_PRELOAD=" VORN_FAIL_ALLOC_SHIM,
+                        "VORN_FAIL_ALLOC=1",
+                        "VORN_FAIL_ALLOC_RUN=1000000",
+                        "VORN_FAIL_ALLOC_FROM_START=1",
+                        // The shim stands before a sanitizer's runtime, which would refuse to
+                        // start.
+                        "ASAN_OPTIONS=verify_asan_link_order=0",
+                    }),
+                GetParam());
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Options, RefusedOption,
-    testing::Values(
-        t_run_case{
-            "UnknownLetter", {"-x"}, "", std::string("vorn: -x: invalid option\n") + kUsage, 2},
-        t_run_case{"UnknownInACluster",
-                   {"-lq", "echo hi"},
-                   "",
-                   std::string("vorn: -q: invalid option\n") + kUsage,
-                   2},
-        t_run_case{"UnknownWord",
-                   {"--bogus-and-longer-than-a-short-string"},
-                   "",
-                   std::string("vorn: --bogus-and-longer-than-a-short-string: invalid option\n") +
-                       kUsage,
-                   2},
-        t_run_case{"StringMissing",
-                   {"-c"},
-                   "",
-                   std::string("vorn: -c: option requires an argument\n") + kUsage,
-                   2}),
-    [](const auto &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Options, RefusedOption, kRefusals,
+                         [](const auto &info) { return info.param.name; });
 
 TEST(CommandModeHelp, ShowsTheUsageOnStandardOutput) {
   const t_script_result result = run({"Help", {"--help"}, "", "", 0});
