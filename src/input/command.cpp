@@ -56,8 +56,6 @@ std::optional<t_command_line> t_command_source::command_line() {
   while (true) {
     t_command_line line;
     const t_read got = kw_read_command_line(reader_, request, line);
-    // Only a line that could not be held at all is interrupted: the next one is read.
-    if (got == t_read::interrupted) continue;
     if (got == t_read::end && line.text.empty() && !line.dropped) return std::nullopt;
     if (std::exchange(skip_interpreter_, false) && line.text.starts_with("#!")) continue;
     return line;

@@ -76,7 +76,13 @@ std::optional<t_command_line> t_plain_source::read_after(const std::string &prom
   }
   t_command_line line;
   t_read got;
-  while ((got = kw_read_command_line(kw_standard_input(), request, line)) == t_read::interrupted) {
+  while (true) {
+    got = kw_read_command_line(kw_standard_input(), request, line);
+    // Off a terminal a line too long to hold ends the shell, however its reading ended: the
+    // lines of its documents would be taken for commands. At one it is given up as a key gives
+    // up a line.
+    if (line.lost && !at_terminal_) break;
+    if (got != t_read::interrupted && !line.lost) break;
     // A signal before any byte of the line leaves nothing to drop.
     if (!at_terminal_ && !line.text.empty()) {
       got = read_rest_dropped(line);
@@ -85,8 +91,7 @@ std::optional<t_command_line> t_plain_source::read_after(const std::string &prom
     // Off a terminal Ctrl-\ drops what was read without a word; at one, the prompt is shown
     // anew on a line of its own, after what the terminal showed of the dropped text.
     if (dropped_by == SIGINT || at_terminal_) show_dropped(prompt, line.text);
-    line.text.clear();
-    line.dropped = false;
+    line = {};
     dropped_by = 0;
   }
   // The modes the line was typed in.

@@ -99,9 +99,10 @@ t_read kw_read_command_line(t_input_reader &reader, const t_line_request &reques
     return reader.read_line(line.text, request);
   } catch (const std::bad_alloc &) {
     bool matched = false;
-    reader.skip_line("", "", matched, request);
+    const t_read got = reader.skip_line("", "", matched, request);
     std::string().swap(line.text);
-    return t_read::interrupted;
+    line.lost = true;
+    return got;
   }
 }
 

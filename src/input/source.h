@@ -18,10 +18,11 @@ constexpr sig_atomic_t kNotReading = -1;
 
 // A command line as read. One that met a failed allocation while it was read is dropped:
 // nothing of it runs, but it is held once more so that its here-documents can still be thrown
-// away.
+// away. One that cannot be held even then is lost: its documents cannot be found in it.
 struct t_command_line {
   std::string text;
   bool dropped = false;
+  bool lost = false;
 };
 
 // How the bodies of here-documents are read from a source.
@@ -86,6 +87,6 @@ void kw_input_clear_line(int num);
 t_input_reader &kw_standard_input();
 // Reads the next command line from reader into line. After a failed allocation the line is
 // dropped, and its reading goes on where the failure left it; a line that cannot be held even
-// then is passed over to its end and forgotten, as if interrupted.
+// then is passed over to its end and lost.
 t_read kw_read_command_line(t_input_reader &reader, const t_line_request &request,
                             t_command_line &line);

@@ -18,10 +18,21 @@
 
 namespace {
 
+t_outcome kw_drop_read_line(t_data &data, std::string_view line);
 t_outcome kw_drop_documents(t_data &data, std::string_view line, std::string line_clean);
 bool kw_found_without_memory(const t_data &data, std::string_view line);
 
 }  // namespace
+
+// A line too long to hold could have had documents: none of their lines may be read as a
+// command, and nothing can tell where they end.
+t_outcome kw_run_read_line(t_data &data, const t_command_line &line) {
+  if (line.lost) {
+    data.exit_code = 1;
+    return t_outcome::stop_shell;
+  }
+  return line.dropped ? kw_drop_read_line(data, line.text) : kw_vorn(data, line.text);
+}
 
 t_outcome kw_vorn(t_data &data, std::string_view line) {
   kw_heredoc_new_line();
@@ -51,12 +62,14 @@ t_outcome kw_vorn(t_data &data, std::string_view line) {
   return t_outcome::next_line;
 }
 
+namespace {
+
+// A line that met a failed allocation while it was read: nothing of it runs, but when it passes
+// the check, its documents are read and thrown away.
 t_outcome kw_drop_read_line(t_data &data, std::string_view line) {
   kw_heredoc_new_line();
   return kw_syntax_passes(line) ? kw_drop_documents(data, line, {}) : t_outcome::next_line;
 }
-
-namespace {
 
 // The documents of a dropped line that were not read yet are read and thrown away, so that none
 // of their lines is taken for a command. A line whose shaping was cut short is shaped again: the

@@ -42,9 +42,7 @@ int main(int argc, char **argv) {
   data.input = &input;
   while (const std::optional<t_command_line> line = input.command_line()) {
     kw_line_accepted();
-    const t_outcome outcome =
-        line->dropped ? kw_drop_read_line(data, line->text) : kw_vorn(data, line->text);
-    if (outcome == t_outcome::stop_shell) break;
+    if (kw_run_read_line(data, *line) == t_outcome::stop_shell) break;
     kw_line_done();
   }
   // Whatever reads standard input after the shell starts where the shell stopped.
@@ -76,13 +74,13 @@ void kw_take_signals(const t_invocation &invocation, bool at_terminal) {
     kw_catch_signal(SIGQUIT, kw_quit, true);
   }
   // A reader that went away must not end the shell.
-  kw_ignore_in_shell(SIGPIPE, false);
+  kw_ignore_in_shell(SIGPIPE);
   // Nor may a limit on file size: a write past it fails and is reported instead.
-  kw_ignore_in_shell(SIGXFSZ, false);
+  kw_ignore_in_shell(SIGXFSZ);
   // At a terminal a child's kill 0 must not end the shell, nor Ctrl-Z stop it: with no job
   // control, nothing would take it up again.
   if (at_terminal)
-    for (const int num : {SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU}) kw_ignore_in_shell(num, true);
+    for (const int num : {SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU}) kw_ignore_in_shell(num);
   // An ignored SIGCHLD, inherited from the parent, would lose the status of every child.
   std::signal(SIGCHLD, SIG_DFL);
 }

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 #include <sys/resource.h>
 
+#include <filesystem>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -94,6 +95,55 @@ TEST(DroppedLargeLine, WhoseDelimiterCannotBeHeldEndsTheShell) {
             "vorn: malloc failed\nvorn: the here-documents of a dropped line cannot be skipped\n");
   EXPECT_EQ(result.status, 1);
 }
+
+// A line that cannot be held even once it is dropped, under a limit lower than the one above:
+// nothing can find its documents, so off a terminal the shell ends instead of running them.
+struct t_lost_line_case {
+  const char *name;
+  rlim_t limit_kb;
+  // Where the script comes from: a file named as the argument, or standard input.
+  bool as_argument;
+  t_input_kind kind;
+};
+
+void PrintTo(const t_lost_line_case &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class LostLargeLine : public testing::TestWithParam<t_lost_line_case> {};
+
+TEST_P(LostLargeLine, EndsTheShellBeforeItsDocument) {
+#if defined(__SANITIZE_ADDRESS__)
+  GTEST_SKIP() << "the sanitizers need the address space";
+#endif
+  const t_lost_line_case &c = GetParam();
+  const t_temp_dir scripts;
+  const std::filesystem::path marker = scripts.path() / "MARK";
+  std::string script = "cat << E > /dev/null ";
+  script.resize(script.size() + (40 << 20), 'x');
+  script += "\ntouch " + marker.string() + "\nE\necho after\n";
+  t_shell_options options;
+  options.limits = {{RLIMIT_AS, c.limit_kb * 1024}};
+  if (c.as_argument) {
+    write_file(scripts.path() / "script", script);
+    options.arguments = {(scripts.path() / "script").string()};
+  }
+  const t_script_result result = run_script(c.as_argument ? "" : script, c.kind, options);
+  EXPECT_FALSE(std::filesystem::exists(marker));
+  EXPECT_EQ(result.out.find("after"), std::string::npos);
+  EXPECT_EQ(result.err, "vorn: malloc failed\n");
+  EXPECT_EQ(result.status, 1);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, LostLargeLine,
+    testing::Values(t_lost_line_case{"ScriptFile20000", 20000, true, t_input_kind::file},
+                    t_lost_line_case{"ScriptFile50000", 50000, true, t_input_kind::file},
+                    t_lost_line_case{"InputFile20000", 20000, false, t_input_kind::file},
+                    t_lost_line_case{"InputFile50000", 50000, false, t_input_kind::file},
+                    t_lost_line_case{"Pipe20000", 20000, false, t_input_kind::pipe},
+                    t_lost_line_case{"Pipe50000", 50000, false, t_input_kind::pipe}),
+    [](const testing::TestParamInfo<t_lost_line_case> &info) { return info.param.name; });
 
 // The shim's report of a run: how many allocations the shell made.
 unsigned long allocations_of(const std::filesystem::path &report) {

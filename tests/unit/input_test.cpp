@@ -581,8 +581,9 @@ TEST(PacketInputReader, APacketThatFindsNoRoomIsThrownAway) {
   }
 }
 
-// A command line too long to be held is read to its end and dropped; the next line is read.
-TEST(InputCommandLine, ALineThatCannotBeHeldIsDropped) {
+// A command line too long to be held is read to its end and lost, with nothing of it shown
+// after the prompt; the reading goes on at the next line.
+TEST(InputCommandLine, ALineThatCannotBeHeldIsLost) {
   if (kwx_test::heap_accounting_available()) GTEST_SKIP() << "the sanitizer reserves the space";
   t_input_source source(t_source::file,
                         "echo " + std::string(size_t{64} << 20, 'x') + "\necho next\n");
@@ -598,9 +599,11 @@ TEST(InputCommandLine, ALineThatCannotBeHeldIsDropped) {
         line = kw_input().command_line();
       });
     });
-    if (!line || line->text != "echo next" || line->dropped) _exit(3);
-    if (out != prompt + "echo next\n") _exit(4);
+    if (!line || !line->lost || !line->text.empty()) _exit(3);
+    if (out != prompt + "\n") _exit(4);
     if (err != "vorn: malloc failed\n") _exit(5);
+    line = kw_input().command_line();
+    if (!line || line->text != "echo next" || line->dropped || line->lost) _exit(6);
   });
   EXPECT_EQ(status, 0);
 }
