@@ -32,6 +32,7 @@ struct t_line_documents {
 };
 // Starts the count for a new line.
 void kw_heredoc_new_line();
-// Ctrl-C ended something else of the line (the wait for a file): no later document is read.
+// Ctrl-C at a terminal ended something else of the line (the wait for a file): no later
+// document is read.
 void kw_heredoc_line_interrupted();
 const t_line_documents &kw_line_documents();

@@ -5,6 +5,7 @@
 
 #include "cmd/cmd.h"
 #include "data/data.h"
+#include "input/source.h"
 #include "redirection/file.h"
 #include "redirection/heredoc.h"
 #include "utils/quote.h"
@@ -206,9 +207,10 @@ t_performed kw_perform(t_data &data, t_cmd &cmd, const t_operator &op, const std
     case t_opening::refused:
       return t_performed::failed;
     case t_opening::interrupted:
-      // Waiting for a file, what is typed next is a new line: no later document of the line is
-      // read. A document knows itself how it was ended.
-      if (!op.heredoc) kw_heredoc_line_interrupted();
+      // Waiting for a file at a terminal, what is typed next is a new line: no later document of
+      // the line is read. Off one the lines that follow are still its documents', and are thrown
+      // away. A document knows itself how it was ended.
+      if (!op.heredoc && kw_input_at_terminal()) kw_heredoc_line_interrupted();
       return t_performed::line_dropped;
     case t_opening::lost:
       return t_performed::line_dropped;

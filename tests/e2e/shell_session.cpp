@@ -63,6 +63,13 @@ std::string read_file(const std::filesystem::path &path) {
   return bytes.str();
 }
 
+// Whether process pid is blocked in one of the system calls numbered numbers.
+bool in_system_call(pid_t pid, std::initializer_list<long> numbers) {
+  const std::string now = read_file("/proc/" + std::to_string(pid) + "/syscall");
+  return std::any_of(numbers.begin(), numbers.end(),
+                     [&](long number) { return now.starts_with(std::to_string(number) + " "); });
+}
+
 int open_output(const std::filesystem::path &path) {
   int fd = open(path.c_str(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
   if (fd < 0) throw std::system_error(errno, std::generic_category(), path.string());
@@ -99,6 +106,7 @@ class t_launch {
         environment_(options.environment),
         limits_(options.limits),
         user_(options.user),
+        ignored_(options.ignored_signals),
         words_(options.arguments) {
     words_.insert(words_.begin(), options.name);
     for (std::string &word : words_) argv_.push_back(word.data());
@@ -123,6 +131,7 @@ class t_launch {
     if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) fail("close_range", 126);
     limit_and_become_user();
     signal(SIGPIPE, SIG_DFL);
+    for (const int num : ignored_) signal(num, SIG_IGN);
     execve(binary_.c_str(), argv_.data(), envp_.data());
     fail("execve", 127);
   }
@@ -195,6 +204,7 @@ class t_launch {
   std::vector<std::string> environment_;
   std::vector<t_resource_limit> limits_;
   std::optional<uid_t> user_;
+  std::vector<int> ignored_;
   std::vector<char *> envp_;
   std::vector<std::string> words_;
   std::vector<char *> argv_;
@@ -448,15 +458,8 @@ void t_shell_session::wait_for_system_call(long number) {
 }
 
 void t_shell_session::wait_for_system_call(std::initializer_list<long> numbers) {
-  const std::filesystem::path call = "/proc/" + std::to_string(pid_) + "/syscall";
-  const auto blocked = [&] {
-    const std::string now = read_file(call);
-    return std::any_of(numbers.begin(), numbers.end(), [&](long number) {
-      return now.rfind(std::to_string(number) + " ", 0) == 0;
-    });
-  };
   auto deadline = t_clock::now() + kWaitBound;
-  while (!blocked()) {
+  while (!in_system_call(pid_, numbers)) {
     if (closed_ || t_clock::now() >= deadline) {
       std::string listed;
       for (long number : numbers) listed += std::to_string(number) + " ";
@@ -650,6 +653,14 @@ void t_script_shell::wait_until_waiting() {
         read_file(proc_syscall).starts_with(std::to_string(SYS_ppoll) + " "))
       return;
     if (t_clock::now() >= deadline) fail("the shell did not wait for more input");
+    poll(nullptr, 0, kTickMs);
+  }
+}
+
+void t_script_shell::wait_for_system_call(long number) {
+  const auto deadline = t_clock::now() + kWaitBound;
+  while (!in_system_call(pid_, {number})) {
+    if (t_clock::now() >= deadline) fail("the shell did not reach system call " + std::to_string(number));
     poll(nullptr, 0, kTickMs);
   }
 }

@@ -60,6 +60,8 @@ struct t_shell_options {
   bool prompts = true;
   // Whether standard input, a pipe or a socket, starts non-blocking, as some parents leave it.
   bool nonblocking_input = false;
+  // Signals the shell starts with ignored, as a parent's `trap '' NAME` leaves them.
+  std::vector<int> ignored_signals = {};
   // The size of the pseudo-terminal.
   unsigned short rows = 50;
   unsigned short columns = 1000;
@@ -192,6 +194,8 @@ class t_script_shell {
   void feed(std::string_view bytes);
   // Waits until the shell has taken from the pipe everything fed and waits for more.
   void wait_until_waiting();
+  // Waits until the shell itself is blocked in the system call numbered number, as /proc shows.
+  void wait_for_system_call(long number);
   void send_signal(int num);
   // Waits until standard output holds text.
   void wait_for_output(std::string_view text);

@@ -6,6 +6,8 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <csignal>
+#include <filesystem>
 #include <stdexcept>
 #include <string>
 
@@ -155,6 +157,44 @@ TEST(FifoWaitLine, CtrlCLeavesTheLaterDocumentsUnread) {
   EXPECT_EQ(shell.type_line("echo $?"), "130\n");
   EXPECT_EQ(shell.error_output(), "");
 }
+
+// Off a terminal the lines after the dropped one are its documents still: they are read and
+// thrown away, the first of them before the wait and the one of a later command alike.
+struct t_offterminal_case {
+  const char *name;
+  std::string line;
+};
+
+void PrintTo(const t_offterminal_case &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class FifoWaitOffATerminal : public testing::TestWithParam<t_offterminal_case> {};
+
+TEST_P(FifoWaitOffATerminal, SigintThrowsTheLinesDocumentsAway) {
+  const std::string &line = GetParam().line;
+  const t_temp_dir directory;
+  ASSERT_EQ(mkfifo((directory.path() / "ff").c_str(), 0644), 0);
+  t_shell_options options;
+  options.directory = directory.path();
+  t_script_shell shell(t_input_kind::pipe, options);
+  shell.feed(line + "\ntouch MARK\nE\necho after $?\n");
+  shell.wait_for_system_call(SYS_openat);
+  shell.send_signal(SIGINT);
+  const t_script_result result = shell.finish();
+  const std::string prompt = directory.path().string() + "$ ";
+  EXPECT_EQ(result.out, prompt + line + "\n\n> > " + prompt + "echo after $?\nafter 130\n" +
+                            prompt + "exit\n");
+  EXPECT_EQ(result.err, "");
+  EXPECT_FALSE(std::filesystem::exists(directory.path() / "MARK"));
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Lines, FifoWaitOffATerminal,
+    testing::Values(t_offterminal_case{"Writing", "cat > ff << E"},
+                    t_offterminal_case{"Reading", "cat < ff << E"},
+                    t_offterminal_case{"LaterCommand", "cat > ff | wc -c << E"}),
+    [](const testing::TestParamInfo<t_offterminal_case> &info) { return info.param.name; });
 
 }  // namespace
 }  // namespace vorn_e2e
