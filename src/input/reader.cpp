@@ -51,8 +51,7 @@ void t_input_reader::give_back() {
   // What a terminal, a packet or a device gave cannot go back: it stays here for the next line.
   // A text is no input anybody else reads.
   if (kind_ != t_kind::seekable && !reads_stream()) return;
-  // What follows now is whoever reads next's: a later "\n" is no longer the pair's.
-  if (std::exchange(after_return_, false) && used_ == end_) look_past_return();
+  if (after_return_ && used_ == end_) look_past_return();
   consume_used();
   // Whatever reads the descriptor next may move on from here: the next line starts with a
   // small block, so a script that starts many programs reads little twice.
@@ -60,12 +59,18 @@ void t_input_reader::give_back() {
 }
 
 // A "\r" ended the block the last line came from: the byte after it is looked at now, without
-// waiting for it, for a "\n" there still belongs to the line.
+// waiting for it, for a "\n" there still belongs to the line. A pipe or a socket that has
+// nothing yet may still bring it: a "\n" that comes first next is the pair's then, and one a
+// program takes meanwhile was the program's. What a file holds is all it holds.
 void t_input_reader::look_past_return() {
   consume_used();
   const ssize_t got =
       kind_ == t_kind::seekable ? read(fd_, block_.get(), 1) : load_without_waiting(fd_);
-  if (got <= 0) return;
+  if (got <= 0) {
+    after_return_ = !(kind_ == t_kind::seekable || got == 0);
+    return;
+  }
+  after_return_ = false;
   end_ = static_cast<std::size_t>(got);
   if (bytes_[0] == '\n') used_ = 1;
 }

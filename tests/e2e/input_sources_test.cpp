@@ -87,6 +87,42 @@ TEST(LineEnds, APairCutBetweenWritesIsOneLineEnd) {
   EXPECT_EQ(result.status, 0);
 }
 
+// A "\r" that ended what the pipe held when its line ran, with a "\n" written only once the
+// shell waits again: that "\n" still ends the line of the "\r", and a second one is a line of its
+// own (an empty line, status 2).
+struct t_late_newline_case {
+  const char *name;
+  std::vector<std::string> arguments;
+  std::string later;
+  std::string status;
+};
+
+void PrintTo(const t_late_newline_case &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class LateNewline : public testing::TestWithParam<t_late_newline_case> {};
+
+TEST_P(LateNewline, EndsTheLineOfTheReturnBeforeIt) {
+  t_shell_options options;
+  options.arguments = GetParam().arguments;
+  t_script_shell shell(t_input_kind::pipe, options);
+  shell.feed("false\r");
+  shell.wait_until_waiting();
+  shell.feed(GetParam().later + "echo st=$?\n");
+  const t_script_result result = shell.finish();
+  EXPECT_NE(result.out.find("st=" + GetParam().status + "\n"), std::string::npos) << result.out;
+  EXPECT_EQ(result.err, "");
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Inputs, LateNewline,
+    testing::Values(t_late_newline_case{"StandardInput", {}, "\n", "1"},
+                    t_late_newline_case{"ScriptOnThePipe", {"/dev/stdin"}, "\n", "1"},
+                    t_late_newline_case{"StandardInputEmptyLineAfter", {}, "\n\n", "2"},
+                    t_late_newline_case{"ScriptOnThePipeEmptyLineAfter", {"/dev/stdin"}, "\n\n", "2"}),
+    [](const testing::TestParamInfo<t_late_newline_case> &info) { return info.param.name; });
+
 // A program is no script: nothing of it runs and nothing is made in the current directory.
 TEST(ProgramAsScript, IsRefused) {
   t_temp_dir directory;
