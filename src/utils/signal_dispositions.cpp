@@ -27,8 +27,8 @@ bool kw_catch_signal(int num, void (*handler)(int), bool restarts) {
   return true;
 }
 
-void kw_ignore_in_shell(int num, bool kept) {
-  if (kept && kw_ignored_at_start(num)) return;
+void kw_ignore_in_shell(int num) {
+  if (kw_ignored_at_start(num)) return;
   signal(num, SIG_IGN);
   sigaddset(&own_dispositions, num);
 }

@@ -6,9 +6,9 @@
 // is restarted after the handler unless restarts is false: then every wait of the shell's own
 // that it may interrupt retries it, and the one that is to give way sees the handler's mark.
 bool kw_catch_signal(int num, void (*handler)(int), bool restarts);
-// Ignores num in the shell alone: its programs start with the default action, or, when kept is
-// true and the parent had num ignored, with it ignored still.
-void kw_ignore_in_shell(int num, bool kept);
+// Ignores num in the shell alone: its programs start with the default action, or, when the
+// parent had num ignored, with it ignored still.
+void kw_ignore_in_shell(int num);
 // Whether the shell's own handler takes num.
 bool kw_catches(int num);
 // Taken at start, before any handler is set: the signals held back then are those every program

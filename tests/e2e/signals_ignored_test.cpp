@@ -96,6 +96,26 @@ INSTANTIATE_TEST_SUITE_P(
                         "CommandString", {"-c", kShowMasks.substr(0, kShowMasks.size() - 1)}, ""}),
     [](const testing::TestParamInfo<t_mode_case> &info) { return info.param.name; });
 
+// SIGPIPE and SIGXFSZ, which the shell ignores for itself, reach its programs ignored only when
+// its parent had them ignored.
+TEST_P(IgnoredAtStart, PipeAndFileSizeStayIgnoredForPrograms) {
+  const std::uint64_t both = signal_bit(SIGPIPE) | signal_bit(SIGXFSZ);
+  for (const bool ignored : {false, true}) {
+    SCOPED_TRACE(ignored ? "ignored at start" : "default at start");
+    t_shell_options options;
+    options.arguments = GetParam().arguments;
+    if (ignored) options.ignored_signals = {SIGPIPE, SIGXFSZ};
+    t_script_shell shell(t_input_kind::pipe, options);
+    shell.feed(GetParam().input);
+    const t_script_result result = shell.finish();
+    ASSERT_EQ(result.status, 0) << result.err;
+    const std::string::size_type first = result.out.find("SigPnd");
+    ASSERT_NE(first, std::string::npos) << result.out;
+    const t_masks masks = split(result.out.substr(first));
+    EXPECT_EQ(mask_of(masks.program, "SigIgn") & both, ignored ? both : 0) << masks.program;
+  }
+}
+
 // A signal sent to the shell while its program runs does nothing to either.
 TEST(IgnoredAtStart, SigintSentWhileAProgramRunsEndsNothing) {
   const t_keys_ignored ignored;
