@@ -22,6 +22,12 @@ class t_line_feed {
   virtual void give_back() {}
   // Whether a person is shown prompts and "exit".
   virtual bool prompts() const { return false; }
+  // A program of the line ended or stopped by a signal: the terminal's modes it left are no
+  // setting of the person's, and are not kept.
+  virtual void program_signalled() {}
+  // Ctrl-C or Ctrl-\ ended the line's programs where the shell did not see the key: what was
+  // pasted ahead goes, as the terminal throws away what was typed ahead.
+  virtual void key_ended_programs() {}
 
  protected:
   ~t_line_feed() = default;

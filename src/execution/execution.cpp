@@ -117,6 +117,7 @@ void kw_give_up(t_data &data, std::size_t from, const t_failure &failure) {
 // that the line's status is the given one, not theirs.
 void kw_drop_from(t_data &data, std::size_t from, int status) {
   kw_close_from(data, from);
+  const t_programs_foreground foreground;
   for (t_cmd &cmd : data.cmds) {
     int ended = 0;
     if (cmd.pid > 0) kw_wait_child(cmd.pid, ended);

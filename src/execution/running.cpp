@@ -17,8 +17,38 @@ volatile sig_atomic_t children_signalled = 0;
 // Grown and emptied only with the keys' signals held, so that a handler never sees it midway; a
 // child waited for is 0 in it, a word a handler sees written whole.
 std::vector<pid_t> started_children;
+// Set once at start; the line's group is 0 until its first program leads one.
+bool own_groups = false;
+volatile sig_atomic_t line_group = 0;
+
+void signal_programs(int num);
 
 }  // namespace
+
+void kw_programs_get_own_groups() {
+  own_groups = true;
+}
+
+pid_t kw_group_to_join() {
+  return own_groups ? line_group : -1;
+}
+
+void kw_group_led_by(pid_t pid) {
+  if (own_groups && line_group == 0) line_group = pid;
+}
+
+bool kw_line_has_group() {
+  return line_group > 0;
+}
+
+// The shell ignores SIGTTOU at a terminal: it may hand the terminal on from the background.
+t_programs_foreground::t_programs_foreground() {
+  if (line_group > 0 && tcgetpgrp(0) != line_group) tcsetpgrp(0, line_group);
+}
+
+t_programs_foreground::~t_programs_foreground() {
+  if (line_group > 0 && tcgetpgrp(0) != getpgrp()) tcsetpgrp(0, getpgrp());
+}
 
 void kw_line_accepted() {
   sig_atomic_t none = kNoLine;
@@ -42,19 +72,22 @@ void kw_mark_line_interrupted() {
   line_state = kLineInterrupted;
 }
 
-// Only the most recent child is signalled; the rest of a pipeline gets the terminal's own signal.
 // A stopped program cannot act on a signal: the line's programs are continued after it, so that
-// they end as running ones do; another process of the group, the shell's parent's off a
-// terminal, is none of the shell's business. child_pid stays set until the waiter is done, so a
-// key pressed again while a program outlives the first one reaches it again instead of drawing a
-// prompt nobody reads.
+// they end as running ones do. child_pid stays set until the waiter is done, so a key pressed
+// again while a program outlives the first one reaches it again instead of drawing a prompt
+// nobody reads.
 bool kw_signal_running_child(int num) {
-  const pid_t child = kw_get_data().child_pid;
-  if (child <= 1) return false;
-  kill(child, num);
+  if (kw_get_data().child_pid <= 1) return false;
+  signal_programs(num);
   kw_continue_children();
   children_signalled = 1;
   return true;
+}
+
+void kw_hang_up_children() {
+  if (kw_get_data().child_pid <= 1) return;
+  signal_programs(SIGHUP);
+  kw_continue_children();
 }
 
 bool kw_children_signalled() {
@@ -64,6 +97,7 @@ bool kw_children_signalled() {
 // A line of built-ins started nothing: it costs no call.
 void kw_children_waited() {
   children_signalled = 0;
+  line_group = 0;
   if (started_children.empty()) return;
   const t_held_signals held({SIGINT, SIGQUIT});
   started_children.clear();
@@ -83,13 +117,32 @@ void kw_child_waited(pid_t pid) {
   std::replace(started_children.begin(), started_children.end(), pid, 0);
 }
 
-// A group the shell leads holds only what it started, and what those started: the key stops a
-// program's own children too, so all of them go on.
+// The line's group holds only what it started, and what those started: Ctrl-Z stops a
+// program's own children too, so all of them go on. Any other group, the shell's own among
+// them, may hold processes the shell never started.
 void kw_continue_children() {
-  if (getpgrp() == getpid()) {
-    kill(0, SIGCONT);
+  if (line_group > 0) {
+    killpg(line_group, SIGCONT);
     return;
   }
   for (const pid_t pid : started_children)
     if (pid > 0) kill(pid, SIGCONT);
 }
+
+bool kw_stops_continued_at_once() {
+  return own_groups;
+}
+
+namespace {
+
+// Off a terminal only the most recent child is signalled, as a terminal's key would reach the
+// rest of a pipeline; at one the shell has the terminal while it works, and passes the key on
+// to the whole group.
+void signal_programs(int num) {
+  if (line_group > 0)
+    killpg(line_group, num);
+  else
+    kill(kw_get_data().child_pid, num);
+}
+
+}  // namespace

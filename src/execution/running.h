@@ -15,9 +15,33 @@ void kw_line_ended();
 bool kw_line_runs();
 void kw_mark_line_interrupted();
 
-// Passes num on to the most recent child, if one may run, and continues the line's programs;
-// whether there was one. Safe in a signal handler.
+// At a terminal the shell leads: from now on the programs of each line run in a process group
+// of their own, which has the terminal while the shell waits for them, so that what they do to
+// their group reaches only themselves.
+void kw_programs_get_own_groups();
+// The group the next program joins: 0 when it is to lead a new one, -1 when programs stay in
+// the shell's group. Read between vfork and execve.
+pid_t kw_group_to_join();
+// The line's first program leads the line's group.
+void kw_group_led_by(pid_t pid);
+// Whether the line's programs run in a group of their own.
+bool kw_line_has_group();
+// The terminal is the line's programs' while the shell waits for them, and the shell's again
+// once it is done, whoever took it meanwhile.
+class t_programs_foreground {
+ public:
+  t_programs_foreground();
+  t_programs_foreground(const t_programs_foreground &) = delete;
+  t_programs_foreground &operator=(const t_programs_foreground &) = delete;
+  ~t_programs_foreground();
+};
+
+// Passes num on to the line's programs: at a terminal their group, off one the most recent
+// child, if one may run; then continues them. Whether there was one. Safe in a signal handler.
 bool kw_signal_running_child(int num);
+// The terminal went away: the line's programs get SIGHUP, and SIGCONT so that a stopped one
+// sees it. Safe in a signal handler.
+void kw_hang_up_children();
 // Ctrl-C or Ctrl-\ was passed on to the programs of the line since the waiter was last done:
 // one that stops after that is to be continued, so that the shell does not wait for it for good.
 bool kw_children_signalled();
@@ -30,6 +54,9 @@ void kw_children_waited();
 void kw_make_room_for_child();
 void kw_child_started(pid_t pid);
 void kw_child_waited(pid_t pid);
-// Continues each of them (any of them may have stopped), with their own children when the shell
-// leads its group; safe in a signal handler.
+// Continues them (any of them may have stopped): at a terminal their whole group, with their
+// own children, off one each by its pid. Safe in a signal handler.
 void kw_continue_children();
+// Whether a program stopped by any signal is continued at once: at a terminal nothing else
+// could take it up, and it holds the terminal.
+bool kw_stops_continued_at_once();

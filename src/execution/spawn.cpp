@@ -18,10 +18,21 @@
 
 namespace {
 
+// What a child needs to become the program, built before it exists.
+struct t_program {
+  int in;
+  int out;
+  const char *path;
+  char *const *argv;
+  char *const *envp;
+  // The last command of the line: at a terminal its program hands the terminal to the line's
+  // group before it runs, so that no key meant for the line's programs finds the shell.
+  bool last;
+};
+
 std::vector<char *> kw_to_argv(const std::vector<std::string> &words);
-pid_t kw_start(int in, int out, const char *path, char *const argv[], char *const envp[]);
-[[noreturn]] void kw_child(int in, int out, const char *path, char *const argv[],
-                           char *const envp[]);
+pid_t kw_start(const t_program &program);
+[[noreturn]] void kw_child(const t_program &program);
 
 }  // namespace
 
@@ -34,12 +45,13 @@ int kw_executor(t_data &data, t_cmd &cmd) {
   // The last line of a command string, when it is one program, leaves the shell nothing to do
   // after it: the program takes the shell's place instead of a process of its own, set up as a
   // child would be.
-  if (data.cmds.size() == 1 && data.input->nothing_follows())
-    kw_child(cmd.fd_in.used(), cmd.fd_out.used(), cmd.executable->c_str(), argv.data(), envp);
+  const t_program program{
+      cmd.fd_in.used(),         cmd.fd_out.used(), cmd.executable->c_str(), argv.data(), envp,
+      &cmd == &data.cmds.back()};
+  if (data.cmds.size() == 1 && data.input->nothing_follows()) kw_child(program);
   // The program reads standard input from just after the line that started it.
   data.input->give_back();
-  cmd.pid =
-      kw_start(cmd.fd_in.used(), cmd.fd_out.used(), cmd.executable->c_str(), argv.data(), envp);
+  cmd.pid = kw_start(program);
   return cmd.pid == -1 ? errno : 0;
 }
 
@@ -56,7 +68,7 @@ std::vector<char *> kw_to_argv(const std::vector<std::string> &words) {
 // Signals are held back around vfork: the child shares the shell's memory until execve, so no
 // handler may run in it, and the handlers of the shell must see child_pid set. -1 with EINTR when
 // a key has dropped the line.
-pid_t kw_start(int in, int out, const char *path, char *const argv[], char *const envp[]) {
+pid_t kw_start(const t_program &program) {
   pid_t pid = -1;
   int error = 0;
   {
@@ -67,18 +79,29 @@ pid_t kw_start(int in, int out, const char *path, char *const argv[], char *cons
       return -1;
     }
     kw_make_room_for_child();
+    const pid_t group = kw_group_to_join();
     pid = vfork();
-    if (pid == 0) kw_child(in, out, path, argv, envp);
+    if (pid == 0) {
+      // The shell waits for execve: by then the program is in its group. The child ignores
+      // SIGTTOU still, as the shell does.
+      if (group != -1 && setpgid(0, group) == 0 && program.last) tcsetpgrp(0, getpgrp());
+      kw_child(program);
+    }
     error = errno;
     kw_get_data().child_pid = pid;
-    if (pid > 0) kw_child_started(pid);
+    if (pid > 0) {
+      kw_child_started(pid);
+      kw_group_led_by(pid);
+    }
   }
   errno = error;
   return pid;
 }
 
 // Every descriptor of the shell is close-on-exec, so the program sees exactly 0, 1 and 2.
-void kw_child(int in, int out, const char *path, char *const argv[], char *const envp[]) {
+void kw_child(const t_program &program) {
+  const int in = program.in;
+  const int out = program.out;
   // A standard descriptor already in place costs no call. A program never runs with the wrong
   // descriptors: it would read or write where its line did not say.
   if ((in != 0 && dup2(in, 0) == -1) || (out != 1 && dup2(out, 1) == -1)) {
@@ -88,8 +111,8 @@ void kw_child(int in, int out, const char *path, char *const argv[], char *const
   // Before the signals are let through: a handler of the shell's would run in the shell's memory.
   // What the shell inherited, ignored, held back or neither, is the program's too.
   kw_restore_signals_for_program();
-  execve(path, argv, envp);
-  kw_eprintf("vorn: permission denied: %s\n", path);
+  execve(program.path, program.argv, program.envp);
+  kw_eprintf("vorn: permission denied: %s\n", program.path);
   _exit(126);
 }
 

@@ -78,7 +78,6 @@ class t_editor_source final : public t_person_source {
   const pid_t group_ = getpgrp();
   // Whether the shell's group had the terminal's foreground when it last looked.
   bool held_foreground_ = false;
-  t_terminal_modes modes_;
 };
 
 }  // namespace

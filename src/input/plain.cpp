@@ -44,7 +44,6 @@ class t_plain_source final : public t_person_source {
   t_read read_rest_dropped(t_command_line &line) const;
 
   const bool at_terminal_;
-  t_terminal_modes modes_;
 };
 
 }  // namespace

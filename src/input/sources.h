@@ -6,6 +6,7 @@
 #include <string>
 
 #include "input/source.h"
+#include "input/terminal.h"
 #include "utils/unique_fd.h"
 
 // At a terminal: the line editor, with its history in memory and completion.
@@ -30,10 +31,15 @@ class t_person_source : public t_line_source {
   std::optional<t_command_line> command_line() final;
   t_document_input documents() final;
   void give_back() final;
+  void program_signalled() final { modes_.program_signalled(); }
+  void key_ended_programs() final { kw_input_drop_pasted(); }
 
  protected:
   // The line read after showing prompt; none at end of input.
   virtual std::optional<t_command_line> read_after(const std::string &prompt) = 0;
+
+  // At a terminal, the modes the last line was read in.
+  t_terminal_modes modes_;
 
  private:
   t_pasted_lines *pasted_;

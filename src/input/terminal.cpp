@@ -6,11 +6,13 @@
 #include <cerrno>
 #include <csignal>
 #include <iterator>
+#include <utility>
 
 #include "utils/signal_mask.h"
 
 namespace {
 
+pid_t kw_wait_for_foreground();
 bool kw_same_modes(const termios &one, const termios &other);
 
 }  // namespace
@@ -19,7 +21,7 @@ bool kw_same_modes(const termios &one, const termios &other);
 // session leader already leads its group.
 t_terminal_place::t_terminal_place(bool person) {
   if (!person || isatty(0) != 1) return;
-  const pid_t foreground = tcgetpgrp(0);
+  const pid_t foreground = kw_wait_for_foreground();
   if (foreground == -1 || foreground != getpgrp()) return;
   const t_held_signals held({SIGTTOU});
   if (getpgrp() != getpid() && setpgid(0, 0) != 0) return;
@@ -38,15 +40,31 @@ void t_terminal_modes::save() {
 }
 
 // SIGTTOU is ignored at a terminal, so a shell left in the background is not stopped here.
-void t_terminal_modes::put_back() const {
+void t_terminal_modes::put_back() {
   termios now = {};
-  if (!saved_ || tcgetattr(0, &now) != 0 || kw_same_modes(now, modes_)) return;
+  if (!std::exchange(signalled_, false) || !saved_ || tcgetattr(0, &now) != 0 ||
+      kw_same_modes(now, modes_))
+    return;
   // Ctrl-C restarts no call: one pressed while the output drains is retried past.
   while (tcsetattr(0, TCSADRAIN, &modes_) == -1 && errno == EINTR) {
   }
 }
 
 namespace {
+
+// Started in the background, the shell stops with its group, as any program that reads a
+// terminal someone else has, until it is brought to the foreground: the modes it finds and the
+// lines it reads are then its own. Where SIGTTIN is ignored it cannot stop, and does not wait.
+pid_t kw_wait_for_foreground() {
+  struct sigaction ttin = {};
+  sigaction(SIGTTIN, nullptr, &ttin);
+  pid_t foreground = tcgetpgrp(0);
+  while (foreground != -1 && foreground != getpgrp() && ttin.sa_handler == SIG_DFL) {
+    kill(0, SIGTTIN);
+    foreground = tcgetpgrp(0);
+  }
+  return foreground;
+}
 
 bool kw_same_modes(const termios &one, const termios &other) {
   return one.c_iflag == other.c_iflag && one.c_oflag == other.c_oflag &&

@@ -9,7 +9,7 @@
 class t_terminal_place {
  public:
   // Taken when standard input is a terminal whose foreground is the shell's group; a shell
-  // started in the background keeps its parent's group.
+  // started in the background waits until it is.
   explicit t_terminal_place(bool person);
   t_terminal_place(const t_terminal_place &) = delete;
   t_terminal_place &operator=(const t_terminal_place &) = delete;
@@ -22,16 +22,19 @@ class t_terminal_place {
   pid_t previous_ = -1;
 };
 
-// The modes a line was read in: put back once its programs are done when one of them left them
-// changed (one that a signal ended had no chance to put them back itself).
+// The modes a line was read in: put back once its programs are done when a signal ended or
+// stopped one of them, which had no chance to put back what it changed. What a program that
+// ended by itself left is kept: `stty` sets the modes for the lines after it.
 class t_terminal_modes {
  public:
   // Takes the modes in force now, once the line is read.
   void save();
+  void program_signalled() { signalled_ = true; }
   // Before the next line is read.
-  void put_back() const;
+  void put_back();
 
  private:
   bool saved_ = false;
+  bool signalled_ = false;
   termios modes_ = {};
 };

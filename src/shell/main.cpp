@@ -29,6 +29,7 @@ int main(int argc, char **argv) {
   if (invocation.mode == t_mode::finished) return invocation.status;
   const t_terminal_place place(invocation.mode == t_mode::person);
   kw_take_signals(invocation, place.taken());
+  if (place.taken()) kw_programs_get_own_groups();
   t_data &data = kw_get_data();
   data.exit_code = 0;
   data.child_pid = 0;
@@ -77,10 +78,12 @@ void kw_take_signals(const t_invocation &invocation, bool at_terminal) {
   kw_ignore_in_shell(SIGPIPE);
   // Nor may a limit on file size: a write past it fails and is reported instead.
   kw_ignore_in_shell(SIGXFSZ);
-  // At a terminal a child's kill 0 must not end the shell, nor Ctrl-Z stop it: with no job
-  // control, nothing would take it up again.
-  if (at_terminal)
+  // At a terminal a stray kill must not end the shell, nor Ctrl-Z stop it: with no job control,
+  // nothing would take it up again. A hangup ends it, and its programs with it.
+  if (at_terminal) {
     for (const int num : {SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU}) kw_ignore_in_shell(num);
+    kw_catch_signal(SIGHUP, kw_hangup, true);
+  }
   // An ignored SIGCHLD, inherited from the parent, would lose the status of every child.
   std::signal(SIGCHLD, SIG_DFL);
 }

@@ -79,6 +79,14 @@ void kw_quit(int num) {
   if (kw_input_uses_editor()) kw_input_clear_line(num);
 }
 
+// A program of the line may have the terminal's foreground, which the terminal's own hangup
+// reaches; the others, and a program that took the foreground from them, hear of it only here.
+void kw_hangup(int num) {
+  kw_hang_up_children();
+  signal(num, SIG_DFL);
+  raise(num);
+}
+
 // The editor's mark of a line read goes first: a key in between finds no line.
 void kw_line_done() {
   if (kw_input_uses_editor()) *kw_editor_library().rl_done = 0;

@@ -120,7 +120,8 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(t_late_newline_case{"StandardInput", {}, "\n", "1"},
                     t_late_newline_case{"ScriptOnThePipe", {"/dev/stdin"}, "\n", "1"},
                     t_late_newline_case{"StandardInputEmptyLineAfter", {}, "\n\n", "2"},
-                    t_late_newline_case{"ScriptOnThePipeEmptyLineAfter", {"/dev/stdin"}, "\n\n", "2"}),
+                    t_late_newline_case{
+                        "ScriptOnThePipeEmptyLineAfter", {"/dev/stdin"}, "\n\n", "2"}),
     [](const testing::TestParamInfo<t_late_newline_case> &info) { return info.param.name; });
 
 // A program is no script: nothing of it runs and nothing is made in the current directory.

@@ -26,8 +26,9 @@ TEST(PromptSession, FollowsTheDirectoryTheShellStartsIn) {
 // A directory moved by a program of the line shows in the next prompt under its new name, also
 // when a built-in of the same line read it before or while the program ran.
 TEST(PromptSession, ShowsTheDirectoryMovedByTheLinesProgram) {
-  for (const char *line : {"pwd > /dev/null | mv ../before ../after",
-                           "mv ../before ../after | pwd > /dev/null", "cd . | mv ../before ../after"}) {
+  for (const char *line :
+       {"pwd > /dev/null | mv ../before ../after", "mv ../before ../after | pwd > /dev/null",
+        "cd . | mv ../before ../after"}) {
     SCOPED_TRACE(line);
     t_temp_dir place;
     std::filesystem::create_directory(place.path() / "before");
@@ -168,14 +169,13 @@ TEST(CtrlKeysSession, RepeatedPressesKeepTheShellReading) {
   EXPECT_EQ(shell.wait_exit(), 1);
 }
 
-// A program that outlives the key still has the terminal: every press is passed on to it again,
-// and no prompt shows until it ends.
+// A program that outlives the key still has the terminal: every press reaches it, the shell
+// adds nothing, and no prompt shows until it ends.
 struct t_surviving_child_case {
   const char *name;
-  const char *ignored_signal;
+  const char *trapped_signal;
   std::string key;
-  std::string echo;    // the terminal's echo of the key
-  std::string answer;  // what the shell prints for each press
+  std::string echo;  // the terminal's echo of the key
 };
 
 void PrintTo(const t_surviving_child_case &c, std::ostream *out) {
@@ -187,26 +187,26 @@ class SurvivingChildSession : public testing::TestWithParam<t_surviving_child_ca
 TEST_P(SurvivingChildSession, EveryPressReachesTheProgram) {
   const t_surviving_child_case &c = GetParam();
   t_shell_session shell;
-  shell.type(std::string("sh -c 'trap \"\" ") + c.ignored_signal +
-             "; echo started; read x; echo got $x'\n");
+  // A read that the signal interrupts is read again.
+  shell.type(std::string("sh -c 'trap \"echo caught\" ") + c.trapped_signal +
+             "; echo started; while [ -z \"$x\" ]; do read x; done; echo got $x'\n");
   shell.wait_for("started\r\n");
   std::string seen;
   for (int press = 0; press < 3; ++press) {
     shell.type(c.key);
-    seen += shell.wait_for_beside_echo(c.echo, c.answer);
+    seen += shell.wait_for_beside_echo(c.echo, "caught\r\n");
   }
   shell.type("go\n");
   seen += shell.wait_for_prompt();
-  EXPECT_EQ(seen, c.answer + c.answer + c.answer + "go\r\ngot go\r\n" + shell.prompt());
+  EXPECT_EQ(seen, "caught\r\ncaught\r\ncaught\r\ngo\r\ngot go\r\n" + shell.prompt());
   EXPECT_EQ(shell.type_line("echo $?"), "0\n");
   EXPECT_EQ(shell.error_output(), "");
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Keys, SurvivingChildSession,
-    testing::Values(t_surviving_child_case{"CtrlC", "INT", "\x03", "^C", "\r\n"},
-                    t_surviving_child_case{"CtrlBackslash", "QUIT", "\x1c", "^\\",
-                                           "Quit (core dumped)\r\n"}),
+    testing::Values(t_surviving_child_case{"CtrlC", "INT", "\x03", "^C"},
+                    t_surviving_child_case{"CtrlBackslash", "QUIT", "\x1c", "^\\"}),
     [](const testing::TestParamInfo<t_surviving_child_case> &info) { return info.param.name; });
 
 TEST(LostDirectorySession, GoesOnAndKeepsTheLastStatus) {

@@ -107,6 +107,7 @@ class t_launch {
         limits_(options.limits),
         user_(options.user),
         ignored_(options.ignored_signals),
+        leads_group_(options.leads_group),
         words_(options.arguments) {
     words_.insert(words_.begin(), options.name);
     for (std::string &word : words_) argv_.push_back(word.data());
@@ -132,6 +133,7 @@ class t_launch {
     limit_and_become_user();
     signal(SIGPIPE, SIG_DFL);
     for (const int num : ignored_) signal(num, SIG_IGN);
+    if (leads_group_ && setpgid(0, 0) != 0) fail("setpgid", 126);
     execve(binary_.c_str(), argv_.data(), envp_.data());
     fail("execve", 127);
   }
@@ -205,6 +207,7 @@ class t_launch {
   std::vector<t_resource_limit> limits_;
   std::optional<uid_t> user_;
   std::vector<int> ignored_;
+  bool leads_group_;
   std::vector<char *> envp_;
   std::vector<std::string> words_;
   std::vector<char *> argv_;
@@ -494,6 +497,12 @@ bool t_shell_session::holds_terminal() {
   return pump(0);
 }
 
+void t_shell_session::hang_up() {
+  close(master_);
+  master_ = -1;
+  closed_ = true;
+}
+
 void t_shell_session::wait_until_keys_read() {
   auto deadline = t_clock::now() + kWaitBound;
   while (keys_unread()) {
@@ -660,7 +669,8 @@ void t_script_shell::wait_until_waiting() {
 void t_script_shell::wait_for_system_call(long number) {
   const auto deadline = t_clock::now() + kWaitBound;
   while (!in_system_call(pid_, {number})) {
-    if (t_clock::now() >= deadline) fail("the shell did not reach system call " + std::to_string(number));
+    if (t_clock::now() >= deadline)
+      fail("the shell did not reach system call " + std::to_string(number));
     poll(nullptr, 0, kTickMs);
   }
 }

@@ -60,6 +60,9 @@ struct t_shell_options {
   bool prompts = true;
   // Whether standard input, a pipe or a socket, starts non-blocking, as some parents leave it.
   bool nonblocking_input = false;
+  // Whether the shell starts as the leader of a process group of its own, as a job-control
+  // parent puts a pipeline's first command.
+  bool leads_group = false;
   // Signals the shell starts with ignored, as a parent's `trap '' NAME` leaves them.
   std::vector<int> ignored_signals = {};
   // The size of the pseudo-terminal.
@@ -136,6 +139,8 @@ class t_shell_session {
   int wait_end();
   // Whether the shell, or a program it started, still holds the terminal.
   bool holds_terminal();
+  // Closes the terminal, as a window closed or a connection lost does: the kernel hangs it up.
+  void hang_up();
   // Waits until every key typed has been read (in line mode: every whole line). The terminal
   // throws away what is still unread when Ctrl-C is pressed.
   void wait_until_keys_read();
@@ -197,6 +202,7 @@ class t_script_shell {
   // Waits until the shell itself is blocked in the system call numbered number, as /proc shows.
   void wait_for_system_call(long number);
   void send_signal(int num);
+  pid_t pid() const { return pid_; }
   // Waits until standard output holds text.
   void wait_for_output(std::string_view text);
   // Ends the input and waits for the shell to end.

@@ -48,9 +48,12 @@ TEST(ChildSignals, CtrlCEndsAWholePipeline) {
   EXPECT_EQ(shell.type_line("echo $?"), "130\n");
 }
 
+// A program killed by a signal from elsewhere: its status, and for SIGINT and SIGQUIT the
+// shell's answer to the keys that send them.
 struct t_kill_case {
   int signal;
   int status;
+  std::string printed;
 };
 
 void PrintTo(const t_kill_case &c, std::ostream *os) {
@@ -65,13 +68,15 @@ TEST_P(ChildKilled, RecordsTheSignalsStatus) {
   const std::optional<std::string> pid = file_text(shell.directory() / "pid");
   ASSERT_TRUE(pid);
   ASSERT_EQ(kill(std::stoi(*pid), GetParam().signal), 0);
-  EXPECT_EQ(shell.wait_for_prompt(), shell.prompt());
+  EXPECT_EQ(shell.wait_for_prompt(), GetParam().printed + shell.prompt());
   EXPECT_EQ(shell.type_line("echo $?"), std::to_string(GetParam().status) + "\n");
 }
 
 INSTANTIATE_TEST_SUITE_P(Signals, ChildKilled,
-                         testing::Values(t_kill_case{SIGKILL, 131}, t_kill_case{SIGTERM, 130},
-                                         t_kill_case{SIGINT, 130}));
+                         testing::Values(t_kill_case{SIGKILL, 131, ""},
+                                         t_kill_case{SIGTERM, 130, ""},
+                                         t_kill_case{SIGINT, 130, "\r\n"},
+                                         t_kill_case{SIGQUIT, 130, "Quit (core dumped)\r\n"}));
 
 }  // namespace
 }  // namespace vorn_e2e

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <linux/close_range.h>
 #include <signal.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -10,16 +11,21 @@
 namespace vorn_e2e {
 namespace {
 
-// A stopped process of the test's own process group, which a shell started off a terminal
-// shares: none of the shell's.
+// A stopped process of the shell's process group that the shell did not start: by default the
+// test's own group, which a shell started off a terminal shares; or the group the shell leads,
+// as a job-control parent puts a pipeline's commands in one group.
 class t_stopped_neighbour {
  public:
-  t_stopped_neighbour() : pid_(fork()) {
+  explicit t_stopped_neighbour(pid_t group = 0) : pid_(fork()) {
     if (pid_ == 0) {
+      // It must not hold the shell's input open past the test's close: it stops itself once
+      // it has let go of it.
+      close_range(3, ~0U, 0);
+      if (group != 0) setpgid(0, group);
+      raise(SIGSTOP);
       pause();
       _exit(0);
     }
-    kill(pid_, SIGSTOP);
     int status = 0;
     waitpid(pid_, &status, WUNTRACED);
   }
@@ -55,6 +61,21 @@ class KeyOffATerminal : public testing::TestWithParam<t_key_case> {};
 TEST_P(KeyOffATerminal, ContinuesOnlyTheLinesPrograms) {
   const t_stopped_neighbour neighbour;
   t_script_shell shell(t_input_kind::pipe);
+  shell.feed("sh -c 'echo started; kill -STOP $$; echo continued'\n");
+  shell.wait_for_output("started\n");
+  shell.send_signal(GetParam().signal);
+  shell.feed("echo status $?\n");
+  const t_script_result result = shell.finish();
+  EXPECT_NE(result.out.find("status 130\n"), std::string::npos) << result.out;
+  EXPECT_FALSE(neighbour.continued());
+}
+
+// The shell leads the group it shares with its neighbour, and still continues only its own.
+TEST_P(KeyOffATerminal, ContinuesNothingElseOfAGroupItLeads) {
+  t_shell_options options;
+  options.leads_group = true;
+  t_script_shell shell(t_input_kind::pipe, options);
+  const t_stopped_neighbour neighbour(shell.pid());
   shell.feed("sh -c 'echo started; kill -STOP $$; echo continued'\n");
   shell.wait_for_output("started\n");
   shell.send_signal(GetParam().signal);

@@ -183,8 +183,8 @@ TEST_P(FifoWaitOffATerminal, SigintThrowsTheLinesDocumentsAway) {
   shell.send_signal(SIGINT);
   const t_script_result result = shell.finish();
   const std::string prompt = directory.path().string() + "$ ";
-  EXPECT_EQ(result.out, prompt + line + "\n\n> > " + prompt + "echo after $?\nafter 130\n" +
-                            prompt + "exit\n");
+  EXPECT_EQ(result.out,
+            prompt + line + "\n\n> > " + prompt + "echo after $?\nafter 130\n" + prompt + "exit\n");
   EXPECT_EQ(result.err, "");
   EXPECT_FALSE(std::filesystem::exists(directory.path() / "MARK"));
 }

@@ -1,9 +1,15 @@
 #include <gtest/gtest.h>
+#include <poll.h>
+#include <sys/wait.h>
 
+#include <chrono>
+#include <csignal>
+#include <optional>
 #include <string>
 
-#include "shell_session.h"
 #include "helpers/signal_masks.h"
+#include "line_check.h"
+#include "shell_session.h"
 
 namespace vorn_e2e {
 namespace {
@@ -108,6 +114,134 @@ TEST(ShellsOwnGroup, ProgramsStartWithTheDefaults) {
   expect_defaults(shell.type_line("grep SigIgn /proc/self/status"));
   EXPECT_EQ(shell.type_line("sh -c 'kill 0'"), "");
   EXPECT_EQ(shell.type_line("echo alive"), "alive\n");
+}
+
+// A program that signals or stops its whole group, as an editor's suspend or a script's
+// `kill 0` does: the line's programs have a group of their own, so the shell goes on. A stopped
+// group goes on at once.
+struct t_group_signal_case {
+  const char *signal;
+  std::string printed;  // the shell's answer, as for the key that sends the signal
+  int status;
+};
+
+void PrintTo(const t_group_signal_case &c, std::ostream *os) {
+  *os << c.signal;
+}
+
+class ProgramsGroup : public testing::TestWithParam<t_group_signal_case> {};
+
+TEST_P(ProgramsGroup, SignalledWholeLeavesTheShell) {
+  const t_group_signal_case &c = GetParam();
+  const std::string kill = "sh -c 'kill -" + std::string(c.signal) + " 0'";
+  // The program before it is in the group by the time it runs, and ends with it.
+  const bool stops = c.status == 0;
+  for (const std::string &line : {kill, stops ? kill : "sleep 100 | " + kill}) {
+    SCOPED_TRACE(line);
+    t_shell_session shell;
+    EXPECT_EQ(shell.type_line(line), c.printed);
+    EXPECT_EQ(shell.type_line("echo $?"), std::to_string(c.status) + "\n");
+    EXPECT_EQ(shell.type_line("echo alive"), "alive\n");
+    EXPECT_EQ(shell.error_output(), "");
+  }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Signals, ProgramsGroup,
+    testing::Values(t_group_signal_case{"STOP", "", 0}, t_group_signal_case{"TSTP", "", 0},
+                    t_group_signal_case{"HUP", "", 130}, t_group_signal_case{"USR1", "", 130},
+                    t_group_signal_case{"ALRM", "", 130}, t_group_signal_case{"INT", "\n", 130}),
+    [](const testing::TestParamInfo<t_group_signal_case> &info) {
+      return std::string(info.param.signal);
+    });
+
+// The state letter of a process, as /proc shows it; 'X' once it is gone.
+char state_of(pid_t pid) {
+  const std::string stat = file_text("/proc/" + std::to_string(pid) + "/stat").value_or("");
+  const std::size_t name_end = stat.rfind(')');
+  return name_end == std::string::npos || name_end + 2 >= stat.size() ? 'X' : stat[name_end + 2];
+}
+
+// The terminal closed while a line runs a shell beside a program: the program ends with the
+// session, whether it shares the terminal's foreground group with the inner shell or the inner
+// shell took a group of its own.
+class HangUp : public testing::TestWithParam<const char *> {};
+
+TEST_P(HangUp, LeavesNothingRunning) {
+  t_shell_session shell;
+  std::string line = GetParam();
+  line.replace(line.find("{shell}"), 7, kShell);
+  line.replace(line.find("{program}"), 9, "sh -c 'echo $$ > pid; exec sleep 1000'");
+  shell.type(line + "\n");
+  shell.wait_for(line + "\r\n");
+  std::optional<std::string> pid;
+  while (!(pid = file_text(shell.directory() / "pid")) || pid->empty() || pid->back() != '\n')
+    shell.holds_terminal();
+  // The inner shell's editor has the terminal: its prompt went into the pipe.
+  shell.wait_for_line_editor();
+  const pid_t program = std::stoi(*pid);
+  shell.hang_up();
+  const int status = shell.wait_end();
+  EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
+  // Gone, or a zombie nobody has reaped yet: either way it was ended.
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (state_of(program) != 'X' && state_of(program) != 'Z' &&
+         std::chrono::steady_clock::now() < deadline)
+    poll(nullptr, 0, 10);
+  EXPECT_TRUE(state_of(program) == 'X' || state_of(program) == 'Z') << state_of(program);
+  kill(program, SIGKILL);
+}
+
+INSTANTIATE_TEST_SUITE_P(Lines, HangUp,
+                         testing::Values("{shell} | {program}", "{program} | {shell} < /dev/tty"),
+                         [](const testing::TestParamInfo<const char *> &info) {
+                           return info.index == 0 ? "ShellFirst" : "ProgramFirst";
+                         });
+
+// Waits until the shell's standard error holds text, reading the terminal meanwhile.
+void wait_for_error(t_shell_session &shell, const std::string &text) {
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (shell.error_output().find(text) == std::string::npos) {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+        << "no \"" << text << "\" in " << shell.error_output();
+    shell.holds_terminal();
+    poll(nullptr, 0, 10);
+  }
+}
+
+// Started in the background of a shell with job control, vorn waits, stopped, until it is
+// brought to the foreground, and then reads its lines in the modes of a line typed there: what
+// is typed is shown, and a program gets it line by line. The parent's prompts and job messages
+// go to standard error.
+TEST(BackgroundStart, WaitsForTheForeground) {
+  t_shell_session shell;
+  shell.type("sh -c 'PS1=\"B> \" exec bash --norc -i'\n");
+  wait_for_error(shell, "B> ");
+  shell.type(kShell + " &\n");
+  wait_for_error(shell, "[1] ");
+  const std::string err = shell.error_output();
+  const pid_t background = std::stoi(err.substr(err.find("[1] ") + 4));
+  const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (state_of(background) != 'T') {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << state_of(background);
+    shell.holds_terminal();
+    poll(nullptr, 0, 10);
+  }
+  shell.type("fg\n");
+  shell.wait_for(shell.prompt());
+  shell.wait_for_line_editor();
+  shell.type("cat\n");
+  shell.wait_for("cat\r\n");
+  shell.type("typed\n");
+  EXPECT_EQ(shell.wait_for("typed\r\ntyped\r\n"), "typed\r\ntyped\r\n");
+  shell.press_ctrl_d();
+  shell.wait_for(shell.prompt());
+  shell.wait_for_line_editor();
+  shell.type("exit\n");
+  shell.wait_for("exit\r\n");
+  shell.type("exit\n");
+  shell.wait_for_prompt();
+  EXPECT_EQ(shell.type_line("echo back"), "back\n");
 }
 
 }  // namespace

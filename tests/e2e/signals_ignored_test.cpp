@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
-#include "shell_session.h"
 #include "helpers/signal_masks.h"
+#include "shell_session.h"
 
 namespace vorn_e2e {
 namespace {

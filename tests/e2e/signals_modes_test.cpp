@@ -18,8 +18,8 @@ void PrintTo(const t_modes_case &c, std::ostream *os) {
 
 class TerminalModes : public testing::TestWithParam<t_modes_case> {};
 
-// A program that changed the terminal's modes and could not put them back (a signal ended it) or
-// did not: the next program finds the modes the line was read in.
+// A program that changed the terminal's modes and could not put them back, for a signal ended
+// it: the next program finds the modes the line was read in.
 TEST_P(TerminalModes, ComeBackAfterTheProgram) {
   t_shell_session shell;
   const std::string before = shell.type_line("stty -g");
@@ -37,10 +37,10 @@ TEST_P(TerminalModes, ComeBackAfterTheProgram) {
 
 INSTANTIATE_TEST_SUITE_P(
     Programs, TerminalModes,
-    testing::Values(t_modes_case{"RawAndKilled", "sh -c 'stty raw -echo; kill -KILL $$'"},
-                    t_modes_case{"NoSignalsAndKilled",
-                                 "sh -c 'stty -isig -icanon -echo; kill -TERM $$'"},
-                    t_modes_case{"LeftChanged", "stty -isig -echo"}),
+    testing::Values(
+        t_modes_case{"RawAndKilled", "sh -c 'stty raw -echo; kill -KILL $$'"},
+        t_modes_case{"NoSignalsAndKilled", "sh -c 'stty -isig -icanon -echo; kill -TERM $$'"},
+        t_modes_case{"StoppedAndKilled", "sh -c 'stty raw -echo; kill -STOP $$; kill -KILL $$'"}),
     [](const testing::TestParamInfo<t_modes_case> &info) { return info.param.name; });
 
 // Without the line editor too (an editor's shell buffer): the prompt comes in the modes the last
@@ -58,6 +58,38 @@ TEST_P(TerminalModes, ComeBackAfterTheProgramWithoutTheEditor) {
   shell.wait_for(prompt);
   shell.type("stty -g\n");
   EXPECT_EQ(shell.wait_for(prompt), before);
+}
+
+// What a program that ends by itself leaves is a setting: `stty` at the prompt lasts for the
+// lines after it, with the editor and without it, until a program a signal ends puts back the
+// modes its line was read in.
+TEST(TerminalModesSet, LastUntilAProgramIsKilled) {
+  for (const bool editor : {true, false}) {
+    SCOPED_TRACE(editor ? "with the editor" : "without the editor");
+    t_shell_options options;
+    if (!editor) {
+      options.environment = environment_with({"TERM=dumb", "INSIDE_EMACS=29.1,comint"});
+      options.prompts = false;
+    }
+    t_shell_session shell(options);
+    if (!editor) shell.wait_for(shell.prompt());
+    // What the line printed, its echo without the editor included.
+    const auto run = [&](const std::string &line) {
+      if (editor) return shell.type_line(line);
+      shell.type(line + "\n");
+      return shell.wait_for(shell.prompt());
+    };
+    run("stty -ixon intr ^G");
+    const std::string set = run("stty -g");
+    run("echo between");
+    EXPECT_EQ(run("stty -g"), set);
+    const std::string shown = run("stty -a");
+    EXPECT_NE(shown.find("intr = ^G;"), std::string::npos) << shown;
+    EXPECT_NE(shown.find(" -ixon"), std::string::npos) << shown;
+    // A program killed in raw mode: the modes of its line come back, the setting among them.
+    run("sh -c 'stty raw -echo; kill -KILL $$'");
+    EXPECT_EQ(run("stty -g"), set);
+  }
 }
 
 }  // namespace

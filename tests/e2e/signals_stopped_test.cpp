@@ -57,61 +57,51 @@ void wait_for_stopped_program(t_shell_session &shell) {
 // A program that stops itself, once it has said who it is.
 const std::string kStopper = "sh -c 'echo $$ > pid; kill -STOP $$'";
 
-struct t_key {
+// At a terminal nothing could take a stopped program up again: one stopped by any stop signal
+// goes on at once, wherever it stands in the line.
+struct t_stop_case {
   const char *name;
-  std::string bytes;
-  std::string echo;
-  std::string printed;  // what the shell writes for the key
+  const char *signal;
 };
 
-void PrintTo(const t_key &key, std::ostream *os) {
-  *os << key.name;
+void PrintTo(const t_stop_case &c, std::ostream *os) {
+  *os << c.name;
 }
 
-const t_key kCtrlC = {"CtrlC", "\x03", "^C", "\r\n"};
-const t_key kCtrlBackslash = {"CtrlBackslash", "\x1c", "^\\", "Quit (core dumped)\r\n"};
+class StoppedProgram : public testing::TestWithParam<std::tuple<t_stop_case, std::string>> {};
 
-class StoppedProgram : public testing::TestWithParam<std::tuple<t_key, std::string /* line */>> {};
-
-// The key ends a stopped program as it ends a running one, wherever it stands in the line.
-TEST_P(StoppedProgram, EndsAtTheKey) {
-  const auto &[key, line] = GetParam();
+TEST_P(StoppedProgram, GoesOnAtOnce) {
+  const auto &[stop, place] = GetParam();
   t_shell_session shell;
-  shell.type(line + "\n");
-  shell.wait_for(line + "\r\n");
-  wait_for_stopped_program(shell);
-  shell.wait_for_system_call(SYS_wait4);
-  shell.type(key.bytes);
-  EXPECT_EQ(shell.wait_for_prompt_beside_echo(key.echo), key.printed + shell.prompt());
-  EXPECT_EQ(shell.type_line("echo $?"), "130\n");
-  EXPECT_EQ(shell.type_line("echo alive"), "alive\n");
+  std::string line = place;
+  line.replace(line.find("{}"), 2,
+               std::string("sh -c 'kill -") + stop.signal + " $$; echo went on'");
+  EXPECT_EQ(shell.type_line(line), "went on\n");
+  EXPECT_EQ(shell.type_line("echo $?"), "0\n");
   EXPECT_EQ(shell.error_output(), "");
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, StoppedProgram,
-                         testing::Combine(testing::Values(kCtrlC, kCtrlBackslash),
-                                          testing::Values(kStopper, kStopper + " | cat",
-                                                          "cat | " + kStopper + " | cat")),
-                         [](const testing::TestParamInfo<StoppedProgram::ParamType> &info) {
-                           const std::string &line = std::get<1>(info.param);
-                           const char *where = line == kStopper         ? "Alone"
-                                               : line.starts_with("sh") ? "First"
-                                                                        : "Middle";
-                           return std::string(std::get<0>(info.param).name) + where;
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Lines, StoppedProgram,
+    testing::Combine(testing::Values(t_stop_case{"Stop", "STOP"}, t_stop_case{"Tstp", "TSTP"},
+                                     t_stop_case{"Ttin", "TTIN"}, t_stop_case{"Ttou", "TTOU"}),
+                     testing::Values("{}", "{} | cat", "echo a | {} | cat")),
+    [](const testing::TestParamInfo<StoppedProgram::ParamType> &info) {
+      const std::string &place = std::get<1>(info.param);
+      const char *where = place == "{}" ? "Alone" : place.starts_with("{}") ? "First" : "Middle";
+      return std::string(std::get<0>(info.param).name) + where;
+    });
 
-// One that stops again on the way to its end, after the key, is continued: the shell does not
-// wait for it for good.
+// One that stops itself on the way to its end, after the key reached it, goes on too: the shell
+// does not wait for it for good. It ended by itself, so the shell adds nothing to the key's echo.
 TEST(StoppedProgramAfterTheKey, IsContinuedToItsEnd) {
   t_shell_session shell;
   const std::string line =
-      "sh -c 'echo $$ > pid; trap \"kill -STOP $$; exit 7\" INT; kill -STOP $$'";
+      "sh -c 'trap \"kill -STOP $$; exit 7\" INT; echo started; while :; do sleep 1; done'";
   shell.type(line + "\n");
-  shell.wait_for(line + "\r\n");
-  wait_for_stopped_program(shell);
-  shell.wait_for_system_call(SYS_wait4);
+  shell.wait_for("started\r\n");
   shell.press_ctrl_c();
-  EXPECT_EQ(shell.wait_for_prompt_beside_echo("^C"), "\r\n" + shell.prompt());
+  EXPECT_EQ(shell.wait_for_prompt_beside_echo("^C"), shell.prompt());
   EXPECT_EQ(shell.type_line("echo $?"), "7\n");
 }
 
