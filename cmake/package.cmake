@@ -15,7 +15,7 @@ function(vorn_gzip target source name)
   add_custom_target(${target} ALL DEPENDS ${out})
 endfunction()
 vorn_gzip(manual_gz ${PROJECT_SOURCE_DIR}/doc/vorn.1 vorn.1)
-vorn_gzip(changelog_gz ${CMAKE_CURRENT_LIST_DIR}/deb/changelog changelog)
+vorn_gzip(changelog_gz ${VORN_CHANGELOG} changelog)
 
 # Only the package installs these (a plain install takes the page uncompressed).
 install(FILES ${PROJECT_BINARY_DIR}/doc/vorn.1.gz DESTINATION ${CMAKE_INSTALL_MANDIR}/man1
@@ -56,5 +56,5 @@ set(CPACK_DEBIAN_PACKAGE_CONTROL_EXTRA ${CMAKE_CURRENT_LIST_DIR}/deb/postinst
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION TRUE)
 set(CPACK_PROJECT_CONFIG_FILE ${CMAKE_CURRENT_LIST_DIR}/deb/source_date.cmake)
 set(CPACK_VORN_SOURCE_DIR ${PROJECT_SOURCE_DIR})
-set(CPACK_VORN_CHANGELOG ${CMAKE_CURRENT_LIST_DIR}/deb/changelog)
+set(CPACK_VORN_CHANGELOG ${VORN_CHANGELOG})
 include(CPack)

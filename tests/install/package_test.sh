@@ -3,8 +3,9 @@
 # shows no tag, the control fields, the contents, the changelog of this version, a copyright file
 # that names every library linked into the program, and maintainer scripts that list the shell
 # in /etc/shells and take it out again and a prerm that names the accounts whose login shell it
-# is, run against scratch roots; and two builds of the sources' last commit, from two folders,
-# give the same file. Installing it on this system is left to people.
+# is, run against scratch roots; a changelog entry alone makes a release of its version; and two
+# builds of the sources' last commit, from two folders, give the same file. Installing it on this
+# system is left to people.
 # Usage: package_test.sh BUILD_DIR VERSION MANUAL_PAGE SOURCE_DIR
 set -eu
 build=$1
@@ -200,24 +201,62 @@ prerm upgrade "" DPKG_ROOT="$root"
 grep -v '/vorn$' "$root/etc/passwd" >"$out/passwd" && mv "$out/passwd" "$root/etc/passwd"
 prerm remove "" DPKG_ROOT="$root"
 
-# Reproducible: two builds of the last commit (a copy of the sources outside git), from
-# folders whose paths differ in length, one after the other, give the same file.
+# copy_sources DIR: the sources as they stand, without their builds; fresh_sources DIR: those of
+# the last commit; make_package DIR: make package there, as a person runs it.
+copy_sources() {
+  mkdir -p "$1"
+  tar -C "$source" --exclude='./build*' --exclude=./b --exclude=./.git -cf - . |
+    tar -C "$1" --no-same-owner -xf -
+}
 fresh_sources() {
   if git -C "$source" rev-parse --verify -q HEAD >/dev/null 2>&1; then
     git clone -q --no-hardlinks "$source" "$1"
   else
-    mkdir -p "$1"
-    tar -C "$source" --exclude='./build*' --exclude=./b --exclude=./.git -cf - . |
-      tar -C "$1" --no-same-owner -xf -
+    copy_sources "$1"
   fi
 }
+make_package() {
+  env -i PATH="$PATH" HOME="$HOME" TMPDIR="$TMPDIR" \
+    make --no-print-directory -C "$1" package >"$out/make.log" 2>&1 ||
+    { cat "$out/make.log" >&2; exit 1; }
+}
+
+# One version: a release is a new entry on top of the changelog and nothing else. Built from the
+# sources with one entry more, the package, its changelog and the program say that entry's
+# version.
+next=$(echo "$version" | awk -F . '{ print $1 "." $2 "." $3 + 1 }')
+bumped=$out/bumped
+copy_sources "$bumped"
+changelog=$bumped/cmake/deb/changelog
+when=$(($(dpkg-parsechangelog -l "$changelog" -S Timestamp) + 86400))
+{
+  printf 'vorn (%s) unstable; urgency=medium\n\n  * A release with nothing new.\n\n' "$next"
+  printf ' -- %s  %s\n\n' "$(dpkg-parsechangelog -l "$changelog" -S Maintainer)" \
+    "$(date -R -u -d "@$when")"
+  cat "$changelog"
+} >"$out/changelog.next"
+mv "$out/changelog.next" "$changelog"
+make_package "$bumped"
+upgrade=$bumped/build/vorn_${next}_$arch.deb
+if [ -f "$upgrade" ]; then
+  dpkg-deb --extract "$upgrade" "$out/tree-next"
+  gzip -dc "$out/tree-next/usr/share/doc/vorn/changelog.gz" >"$out/changelog.next"
+  for said in "Version: $(dpkg-deb --field "$upgrade" Version)" \
+    "changelog: $(dpkg-parsechangelog -l "$out/changelog.next" -S Version)" \
+    "--version: $("$out/tree-next/usr/bin/vorn" --version)"; do
+    [ "${said##* }" = "$next" ] || fail "after a changelog entry for $next, the package's $said"
+  done
+else
+  fail "a changelog entry for $next gave no vorn_${next}_$arch.deb: $(ls "$bumped/build")"
+fi
+
+# Reproducible: two builds of the last commit (a copy of the sources outside git), from
+# folders whose paths differ in length, one after the other, give the same file.
 first=$out/a/vorn
 second="$out/a folder with a longer name/vorn"
 for folder in "$first" "$second"; do
   fresh_sources "$folder"
-  env -i PATH="$PATH" HOME="$HOME" TMPDIR="$TMPDIR" \
-    make --no-print-directory -C "$folder" package >"$out/make.log" 2>&1 ||
-    { cat "$out/make.log" >&2; exit 1; }
+  make_package "$folder"
 done
 first=$first/build/vorn_${version}_$arch.deb
 second=$second/build/vorn_${version}_$arch.deb
