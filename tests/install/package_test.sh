@@ -3,9 +3,9 @@
 # shows no tag, the control fields, the contents, the changelog of this version, a copyright file
 # that names every library linked into the program, and maintainer scripts that list the shell
 # in /etc/shells and take it out again and a prerm that names the accounts whose login shell it
-# is, run against scratch roots; a changelog entry alone makes a release of its version; and two
-# builds of the sources' last commit, from two folders, give the same file. Installing it on this
-# system is left to people.
+# is and never stops a removal, run against scratch roots; a changelog entry alone makes a
+# release of its version; and two builds of the sources' last commit, from two folders, give the
+# same file. Installing it on this system is left to people.
 # Usage: package_test.sh BUILD_DIR VERSION MANUAL_PAGE SOURCE_DIR
 set -eu
 build=$1
@@ -171,33 +171,83 @@ for layout in merged split; do
 done
 
 # prerm: before a removal it names, on standard error, the accounts whose login shell is the
-# shell under either name, and says how to change it; an upgrade says nothing; the removal goes
-# on. Below a DPKG_ROOT the accounts are that root's; otherwise getent's (a stand-in here).
+# shell under either name (doubled slashes and all), and says how to change it; an upgrade says
+# nothing; the removal goes on, also when standard error cannot be written; an action it does not
+# know fails. Below a DPKG_ROOT the accounts are that root's passwd file; otherwise getent's (a
+# stand-in here), or /etc/passwd without getent.
 passwd='root:x:0:0:root:/root:/bin/bash
 ann:x:1000:1000::/home/ann:/usr/bin/vorn
 bob:x:1001:1001::/home/bob:/bin/sh
 cy:x:1002:1002::/home/cy:/bin/vorn
-vornish:x:1003:1003::/home/vornish:/usr/bin/vorn2'
-warning='vorn: the login shell of these accounts is vorn: ann cy
-vorn: change it before they log in again: chsh -s /bin/bash NAME'
+vornish:x:1003:1003::/home/vornish:/usr/bin/vorn2
+dee:x:1004:1004::/home/dee:/usr/bin//vorn
+eve:x:1005:1005::/home/eve:/usr/local/bin/vorn'
+# warning NAMES: what prerm says of those accounts.
+warning() {
+  printf 'vorn: the login shell of these accounts is vorn: %s\n%s' "$1" \
+    'vorn: change it before they log in again: chsh -s /bin/bash NAME'
+}
 # prerm ACTION EXPECTED_STDERR ENV_ARGUMENTS...
 prerm() {
   action=$1 expected=$2
   shift 2
   got=$(env "$@" sh "$control/prerm" "$action" 2>&1 >"$out/prerm.out") ||
     fail "prerm $action failed ($*)"
-  [ ! -s "$out/prerm.out" ] || fail "prerm $action wrote on standard output: $(cat "$out/prerm.out")"
+  [ ! -s "$out/prerm.out" ] ||
+    fail "prerm $action wrote on standard output: $(cat "$out/prerm.out")"
   [ "$got" = "$expected" ] || fail "prerm $action ($*) wrote:
 $got"
 }
 root=$out/root-accounts
-mkdir -p "$root/etc" "$out/fake"
-printf '%s\n' "$passwd" >"$root/etc/passwd"
-printf '#!/bin/sh\n[ "$*" = passwd ] && cat "%s"\n' "$root/etc/passwd" >"$out/fake/getent"
+mkdir -p "$root/etc" "$out/fake" "$out/no-getent"
+# The root's file has one account more than the name service, on a last line without a newline
+# (as an edited file may end), so that each case shows which one was read.
+printf '%s\n%s' "$passwd" 'fay:x:1006:1006::/home/fay://bin/vorn' >"$root/etc/passwd"
+printf '%s\n' "$passwd" >"$out/getent-passwd"
+printf '#!/bin/sh\n[ "$*" = passwd ] && cat "%s"\n' "$out/getent-passwd" >"$out/fake/getent"
 chmod 755 "$out/fake/getent"
-prerm remove "$warning" DPKG_ROOT="$root"
-prerm remove "$warning" -u DPKG_ROOT PATH="$out/fake:/usr/sbin:/usr/bin:/sbin:/bin"
+for tool in sh cat tr; do ln -s "$(command -v $tool)" "$out/no-getent/$tool"; done
+fake_path=$out/fake:/usr/sbin:/usr/bin:/sbin:/bin
+prerm remove "$(warning 'ann cy dee fay')" DPKG_ROOT="$root" PATH="$fake_path"
+prerm remove "$(warning 'ann cy dee')" -u DPKG_ROOT PATH="$fake_path"
+prerm remove "$(warning 'ann cy dee fay')" DPKG_ROOT="$root" PATH="$out/no-getent"
+# Without getent and below no root, the system's /etc/passwd, this one laid over it.
+if unshare -rm true 2>/dev/null; then
+  laid='mount --bind "$1" /etc/passwd && exec env -u DPKG_ROOT PATH="$2" sh "$3" remove'
+  got=$(unshare -rm sh -c "$laid" sh "$root/etc/passwd" "$out/no-getent" "$control/prerm" 2>&1) ||
+    fail "prerm remove failed without getent"
+  [ "$got" = "$(warning 'ann cy dee fay')" ] || fail "prerm remove without getent wrote:
+$got"
+else
+  echo "package: no mount namespace here, so prerm is not run without getent on /etc/passwd"
+fi
 prerm upgrade "" DPKG_ROOT="$root"
+prerm deconfigure "" DPKG_ROOT="$root"
+prerm failed-upgrade "" DPKG_ROOT="$root"
+if got=$(sh "$control/prerm" frobnicate 2>&1); then
+  fail "prerm frobnicate succeeded"
+elif [ "$got" != "prerm called with unknown argument 'frobnicate'" ]; then
+  fail "prerm frobnicate wrote: $got"
+fi
+# with_stderr closed|full|pipe|FILE COMMAND...: the command with its standard error closed, full,
+# a pipe nobody reads (its reader gone before the write: descriptor 8), or appended to FILE.
+with_stderr() {
+  how=$1
+  shift
+  case $how in
+    closed) "$@" 2>&- ;;
+    full) "$@" 2>/dev/full ;;
+    pipe) "$@" 2>&8 ;;
+    *) "$@" 2>>"$how" ;;
+  esac
+}
+mkfifo "$out/fifo"
+exec 7<>"$out/fifo" 8>"$out/fifo" 7<&-
+for how in closed full pipe; do
+  with_stderr $how env DPKG_ROOT="$root" sh "$control/prerm" remove ||
+    fail "prerm remove failed with standard error $how"
+done
+exec 8>&-
 grep -v '/vorn$' "$root/etc/passwd" >"$out/passwd" && mv "$out/passwd" "$root/etc/passwd"
 prerm remove "" DPKG_ROOT="$root"
 
