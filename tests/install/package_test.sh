@@ -206,6 +206,7 @@ prerm remove "$(warning 'ann cy dee')" -u DPKG_ROOT PATH="$fake_path"
 prerm remove "$(warning 'ann cy dee fay')" DPKG_ROOT="$root" PATH="$out/no-getent"
 # Without getent and below no root, the system's /etc/passwd, this one laid over it.
 if unshare -rm true 2>/dev/null; then
+  # shellcheck disable=SC2016 # the inner shell expands them
   laid='mount --bind "$1" /etc/passwd && exec env -u DPKG_ROOT PATH="$2" sh "$3" remove'
   got=$(unshare -rm sh -c "$laid" sh "$root/etc/passwd" "$out/no-getent" "$control/prerm" 2>&1) ||
     fail "prerm remove failed without getent"
@@ -235,6 +236,7 @@ with_stderr() {
   esac
 }
 mkfifo "$out/fifo"
+# shellcheck disable=SC2094 # both ends of the FIFO, so that the writer opens without waiting
 exec 7<>"$out/fifo" 8>"$out/fifo" 7<&-
 for how in closed full pipe; do
   with_stderr $how env DPKG_ROOT="$root" sh "$control/prerm" remove ||
