@@ -59,11 +59,10 @@ execute_process(
   COMMAND dpkg-query -S ${CMAKE_LIBRARY_ARCHITECTURE}/${VORN_EDITOR_LIBRARY}
   OUTPUT_VARIABLE editor_owner ERROR_QUIET)
 string(REGEX MATCH "^[^:]+" editor_package "${editor_owner}")
-# debianutils' update-shells lists a /bin name under /usr too from 5.7-0.3 on, as it should for
-# shells in such aliased places from 5.7-0.5 on (bookworm has 5.7-0.5~deb12u1); before 5.1 there
-# is no trigger. With an older one dpkg leaves the shell unconfigured and unlisted until
-# debianutils is upgraded, whose own configure lists it. The /bin name is the shell only where
-# /bin is /usr/bin.
+# debianutils has had the trigger since 5.1; its update-shells lists a /bin name under /usr too
+# since 5.7-0.3, and does so right for every shell since 5.7-0.5 (bookworm has 5.7-0.5~deb12u1).
+# With an older one dpkg leaves the shell unconfigured and unlisted until debianutils is
+# upgraded, whose own configure lists it. The /bin name is the shell only where /bin is /usr/bin.
 set(vorn_depends "debianutils (>= 5.7-0.5~)" usr-is-merged)
 if(editor_package)
   list(PREPEND vorn_depends "${editor_package} (>= ${READLINE_VERSION})")
