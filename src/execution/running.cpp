@@ -20,6 +20,7 @@ std::vector<pid_t> started_children;
 // Set once at start; the line's group is 0 until its first program leads one.
 bool own_groups = false;
 volatile sig_atomic_t line_group = 0;
+bool terminal_handed = false;
 
 void signal_programs(int num);
 
@@ -37,13 +38,17 @@ void kw_group_led_by(pid_t pid) {
   if (own_groups && line_group == 0) line_group = pid;
 }
 
+void kw_terminal_handed() {
+  terminal_handed = own_groups;
+}
+
 bool kw_line_has_group() {
   return line_group > 0;
 }
 
 // The shell ignores SIGTTOU at a terminal: it may hand the terminal on from the background.
 t_programs_foreground::t_programs_foreground() {
-  if (line_group > 0 && tcgetpgrp(0) != line_group) tcsetpgrp(0, line_group);
+  if (line_group > 0 && !terminal_handed) tcsetpgrp(0, line_group);
 }
 
 t_programs_foreground::~t_programs_foreground() {
@@ -98,6 +103,7 @@ bool kw_children_signalled() {
 void kw_children_waited() {
   children_signalled = 0;
   line_group = 0;
+  terminal_handed = false;
   if (started_children.empty()) return;
   const t_held_signals held({SIGINT, SIGQUIT});
   started_children.clear();

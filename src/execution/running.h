@@ -24,10 +24,13 @@ void kw_programs_get_own_groups();
 pid_t kw_group_to_join();
 // The line's first program leads the line's group.
 void kw_group_led_by(pid_t pid);
+// The line's last command was a program, which handed the terminal to the line's group itself.
+void kw_terminal_handed();
 // Whether the line's programs run in a group of their own.
 bool kw_line_has_group();
 // The terminal is the line's programs' while the shell waits for them, and the shell's again
-// once it is done, whoever took it meanwhile.
+// once it is done, whoever took it meanwhile. A program that took it from the line's group (a
+// shell with job control, for its own programs) keeps it until then.
 class t_programs_foreground {
  public:
   t_programs_foreground();

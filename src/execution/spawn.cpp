@@ -92,6 +92,7 @@ pid_t kw_start(const t_program &program) {
     if (pid > 0) {
       kw_child_started(pid);
       kw_group_led_by(pid);
+      if (program.last) kw_terminal_handed();
     }
   }
   errno = error;
