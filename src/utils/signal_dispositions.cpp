@@ -4,8 +4,8 @@
 
 namespace {
 
-// Written at start only, before any child: the signals the shell set for itself, and those it
-// handles.
+// Written at start only, before any child: the signals whose disposition the shell set for
+// itself, those of them it handles, and the signals its parent held back.
 sigset_t own_dispositions;
 sigset_t caught_signals;
 sigset_t inherited_mask;
