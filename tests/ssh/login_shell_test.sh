@@ -1,6 +1,6 @@
 #!/bin/sh
 # vorn as the login shell of a user, behind a real OpenSSH server on 127.0.0.1: remote commands,
-# scp in both protocols, sftp, rsync and git over ssh, su -c and script -c. Needs root (a throwaway user,
+# scp in both protocols, sftp, rsync and git over ssh, an ssh -tt session, su -c and script -c. Needs root (a throwaway user,
 # a server of its own); skipped otherwise. Usage: login_shell_test.sh VORN_BINARY
 set -u
 vorn_binary=$1
@@ -155,6 +155,16 @@ git -C "$work/clone" add data && git -C "$work/clone" commit -q -m data &&
 bounded git clone -q -b main "$url" "$work/clone2" 2>"$work/git.err" ||
   { fail "git clone after push"; cat "$work/git.err"; }
 same_files "git" "$work/data" "$work/clone2/data"
+
+# ssh -tt: the login shell at a terminal of its own, typed to through ssh. A program that stops
+# its whole group leaves it reading, and a mode set with stty lasts for the lines after it.
+# shellcheck disable=SC2086
+out=$(printf '%s\n' "sh -c 'kill -STOP 0'" 'echo went on' 'stty intr ^G' 'stty -a' 'exit' |
+  bounded ssh -tt $ssh_options -p "$port" "$user@127.0.0.1" 2>&1 | tr -d '\r')
+case "$out" in
+  *"went on"*"intr = ^G;"*) ;;
+  *) fail "ssh -tt: $out" ;;
+esac
 
 # su -c: the user's login shell runs the command.
 check "su -c" "hi $user" "$(bounded su "$user" -c 'echo hi $USER' 2>&1)"
