@@ -1,7 +1,7 @@
 #!/bin/sh
 # vorn as the login shell of a user, behind a real OpenSSH server on 127.0.0.1: remote commands,
-# scp in both protocols, sftp, rsync and git over ssh, an ssh -tt session, su -c and script -c. Needs root (a throwaway user,
-# a server of its own); skipped otherwise. Usage: login_shell_test.sh VORN_BINARY
+# scp in both protocols, sftp, rsync and git over ssh, an ssh -tt session, su -c and script -c.
+# Needs root (a throwaway user, a server of its own); skipped otherwise. Usage: login_shell_test.sh VORN_BINARY
 set -u
 vorn_binary=$1
 skip=77
