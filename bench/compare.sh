@@ -428,7 +428,7 @@ rest_kb() {
   echo "${rss:--}"
 }
 
-# The tables of the run in Markdown, for the README: medians in ms, then memory.
+# The tables of the run in Markdown, for bench/README.md: medians in ms, then memory.
 write_markdown() {
   {
     printf '| workload | feed |'
