@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "output/interruptible.h"
-#include "libkwx/printf/kw_printf.h"
+#include "output/message.h"
 
 bool kw_write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -43,7 +43,8 @@ bool kw_write_all(int fd, std::span<iovec> pieces) {
 
 bool kw_write_output(int fd, std::string_view bytes) {
   if (fd > 2 ? kw_write_interruptible(fd, bytes) : kw_write_all(fd, bytes)) return true;
-  if (errno != EPIPE && errno != EINTR) kw_eprintf("vorn: write: %s\n", std::strerror(errno));
+  if (errno != EPIPE && errno != EINTR)
+    kw_error_message("vorn: write: ", std::strerror(errno), "\n");
   return false;
 }
 

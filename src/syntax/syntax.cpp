@@ -4,7 +4,7 @@
 #include <string>
 
 #include "data/data.h"
-#include "libkwx/printf/kw_printf.h"
+#include "output/message.h"
 #include "utils/quote.h"
 
 namespace {
@@ -78,7 +78,7 @@ t_line_facts kw_walk_line(std::string_view str) {
 
 int kw_quote_verif(const t_line_facts &facts) {
   if (!facts.quote_open) return 0;
-  kw_eprintf("vorn: Quote is not closed\n");
+  kw_error_message("vorn: Quote is not closed\n");
   return 1;
 }
 
@@ -89,14 +89,13 @@ int kw_empty_verif(const t_line_facts &facts) {
 
 int kw_pipe_is_alone(const t_line_facts &facts) {
   if (!facts.lonely_pipe) return 0;
-  kw_eprintf("vorn: Pipe must be followed and ");
-  kw_eprintf("preced by a command or redirection\n");
+  kw_error_message("vorn: Pipe must be followed and preced by a command or redirection\n");
   return 1;
 }
 
 int kw_special_char_dub(const t_line_facts &facts) {
   if (facts.long_run.empty()) return 0;
-  kw_eprintf("vorn: too many %s in a row\n", std::string(facts.long_run).c_str());
+  kw_error_message("vorn: too many ", facts.long_run, " in a row\n");
   return 1;
 }
 
