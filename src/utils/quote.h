@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "utils/find_any.h"
+
 // The two characters that open and close quotes.
 inline bool kw_is_quote(char c) {
   return c == '\'' || c == '"';
@@ -43,18 +45,16 @@ int kw_is_in_quote(std::string_view str, std::size_t n);
 template <typename t_each>
 void kw_each_quoted_piece(std::string_view s, char c, t_each &&each) {
   std::size_t start = 0;
-  std::size_t i = 0;
+  std::size_t i = kw_find_any(s, 0, c, '\'', '"');
   while (i < s.size()) {
     if (kw_is_quote(s[i])) {
       const std::size_t closing = s.find(s[i], i + 1);  // a quote left open runs to the end
       i = closing == std::string_view::npos ? s.size() : closing + 1;
-      continue;
-    }
-    if (s[i] == c) {
+    } else {
       if (i > start) each(s.substr(start, i - start));
-      start = i + 1;
+      start = ++i;
     }
-    ++i;
+    i = kw_find_any(s, i, c, '\'', '"');
   }
   if (s.size() > start) each(s.substr(start));
 }

@@ -48,6 +48,41 @@ INSTANTIATE_TEST_SUITE_P(
                     quote_state_case{"x'a\"b' \"c'd\" 'e",
                                      {0, 0, 1, 1, 1, 0, 0, 0, 2, 2, 2, 0, 0, 0, 1, 1}}));
 
+struct find_any_case {
+  std::string text;
+  std::size_t from;
+  std::size_t found;
+};
+
+// The characters looked for are '|', ' ' and '\'': every position of a block of sixteen, and
+// the blocks after it.
+class FindAny : public testing::TestWithParam<find_any_case> {};
+
+TEST_P(FindAny, FirstPositionOfAnyFromWhereItStarts) {
+  const auto &[text, from, found] = GetParam();
+  EXPECT_EQ(kw_find_any(text, from, '|', ' ', '\''), found);
+}
+
+std::string at(std::size_t position, char c, std::size_t size = 48) {
+  std::string text(size, 'a');
+  text[position] = c;
+  return text;
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, FindAny,
+    testing::Values(find_any_case{"", 0, 0}, find_any_case{"abc", 0, 3},
+                    find_any_case{"ab|c", 0, 2}, find_any_case{"ab|c", 2, 2},
+                    find_any_case{"ab|c", 3, 4}, find_any_case{"ab|c", 4, 4},
+                    find_any_case{at(0, ' '), 0, 0}, find_any_case{at(14, '|'), 0, 14},
+                    find_any_case{at(15, '\''), 0, 15}, find_any_case{at(16, '|'), 0, 16},
+                    find_any_case{at(17, ' '), 0, 17}, find_any_case{at(31, '|'), 0, 31},
+                    find_any_case{at(32, '\''), 0, 32}, find_any_case{at(47, '|'), 0, 47},
+                    find_any_case{at(47, '|'), 40, 47}, find_any_case{at(20, '|'), 21, 48},
+                    find_any_case{at(20, '"'), 0, 48}, find_any_case{std::string(48, 'x'), 5, 48},
+                    // A byte above 127 is no character looked for.
+                    find_any_case{at(3, '\xfc') + "|", 0, 48}));
+
 struct split_case {
   std::string text;
   char separator;
@@ -61,20 +96,30 @@ TEST_P(SplitQuoted, Pieces) {
   EXPECT_EQ(kw_split_quoted(text, separator), pieces);
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Texts, SplitQuoted,
-    testing::Values(split_case{"ls -l | wc", '|', {"ls -l ", " wc"}},
-                    split_case{"ls -l | wc", ' ', {"ls", "-l", "|", "wc"}},
-                    split_case{"  a  b  ", ' ', {"a", "b"}},
-                    split_case{"echo 'a b' c", ' ', {"echo", "'a b'", "c"}},
-                    split_case{"echo \"a | b\" | c", '|', {"echo \"a | b\" ", " c"}},
-                    split_case{"a '' b", ' ', {"a", "''", "b"}},
-                    split_case{"x'y z'w v", ' ', {"x'y z'w", "v"}},
-                    split_case{"a||b", '|', {"a", "b"}}, split_case{"", ' ', {}},
-                    split_case{"   ", ' ', {}}, split_case{"|||", '|', {}},
-                    split_case{"a 'b c d", ' ', {"a", "'b c d"}},
-                    split_case{"a\"|\"'|'|b", '|', {"a\"|\"'|'", "b"}},
-                    split_case{"a\tb c", ' ', {"a\tb", "c"}}));
+const split_case kSplitCases[] = {
+    split_case{"ls -l | wc", '|', {"ls -l ", " wc"}},
+    split_case{"ls -l | wc", ' ', {"ls", "-l", "|", "wc"}},
+    split_case{"  a  b  ", ' ', {"a", "b"}},
+    split_case{"echo 'a b' c", ' ', {"echo", "'a b'", "c"}},
+    split_case{"echo \"a | b\" | c", '|', {"echo \"a | b\" ", " c"}},
+    split_case{"a '' b", ' ', {"a", "''", "b"}},
+    split_case{"x'y z'w v", ' ', {"x'y z'w", "v"}},
+    split_case{"a||b", '|', {"a", "b"}},
+    split_case{"", ' ', {}},
+    split_case{"   ", ' ', {}},
+    split_case{"|||", '|', {}},
+    split_case{"a 'b c d", ' ', {"a", "'b c d"}},
+    split_case{"a\"|\"'|'|b", '|', {"a\"|\"'|'", "b"}},
+    split_case{"a\tb c", ' ', {"a\tb", "c"}},
+    split_case{
+        std::string(20, 'a') + " '" + std::string(20, 'b') + " c' " + std::string(20, 'd') + "|e",
+        ' ',
+        {std::string(20, 'a'), "'" + std::string(20, 'b') + " c'", std::string(20, 'd') + "|e"}},
+    split_case{std::string(20, 'a') + "\"|" + std::string(20, 'b') + "\"|c",
+               '|',
+               {std::string(20, 'a') + "\"|" + std::string(20, 'b') + "\"", "c"}}};
+
+INSTANTIATE_TEST_SUITE_P(Texts, SplitQuoted, testing::ValuesIn(kSplitCases));
 
 struct removal_case {
   std::string text;
