@@ -12,24 +12,25 @@ std::vector<std::string> kw_split_quoted(std::string_view s, char c) {
   return pieces;
 }
 
-// Each quote is removed with the one that closes it, and what stands between them moves down
-// as one stretch. A quote that is never closed stays, with all that follows it.
+// Each quote is removed with the one that closes it; what stands between two quotes, and
+// between a closing quote and the next opening one, moves down as one stretch. A quote that is
+// never closed stays, with all that follows it. A word without quotes is not written to.
 void kw_quote_remover(std::string &str) {
-  std::size_t kept = 0;
+  t_kept_front kept(str);
   std::size_t i = 0;
   while (i < str.size()) {
-    if (!kw_is_quote(str[i])) {
-      str[kept++] = str[i++];
-      continue;
+    const std::size_t quote = kw_find_any(str, i, '\'', '"');
+    kept.keep(i, quote);
+    if (quote == str.size()) break;
+    const std::size_t closing = str.find(str[quote], quote + 1);
+    if (closing == std::string::npos) {
+      kept.keep(quote, str.size());
+      break;
     }
-    const std::size_t closing = str.find(str[i], i + 1);
-    const std::size_t from = closing == std::string::npos ? i : i + 1;
-    const std::size_t to = closing == std::string::npos ? str.size() : closing;
-    std::char_traits<char>::move(str.data() + kept, str.data() + from, to - from);
-    kept += to - from;
-    i = closing == std::string::npos ? str.size() : closing + 1;
+    kept.keep(quote + 1, closing);
+    i = closing + 1;
   }
-  str.resize(kept);
+  kept.finish();
 }
 
 bool kw_str_is_empty(std::string_view str) {

@@ -58,6 +58,24 @@ void kw_each_quoted_piece(std::string_view s, char c, t_each &&each) {
   }
   if (s.size() > start) each(s.substr(start));
 }
+// What an in-place removal keeps of a string: stretches moved down, in order, to its front.
+class t_kept_front {
+ public:
+  explicit t_kept_front(std::string &str) : str_(str) {}
+  // Moves the stretch [from, to), which lies at or after what is kept so far, to its end.
+  void keep(std::size_t from, std::size_t to) {
+    if (from != kept_)
+      std::char_traits<char>::move(str_.data() + kept_, str_.data() + from, to - from);
+    kept_ += to - from;
+  }
+  // Cuts the string to what was kept.
+  void finish() { str_.resize(kept_); }
+
+ private:
+  std::string &str_;
+  std::size_t kept_ = 0;
+};
+
 // The pieces of s between the occurrences of c outside quotes; no empty pieces.
 std::vector<std::string> kw_split_quoted(std::string_view s, char c);
 // Deletes the quote characters that open and close quotes, in place.

@@ -136,14 +136,17 @@ TEST_P(QuoteRemover, InPlace) {
 
 INSTANTIATE_TEST_SUITE_P(
     Texts, QuoteRemover,
-    testing::Values(removal_case{"'abc'", "abc"}, removal_case{"a'b'c", "abc"},
-                    removal_case{"'a\"b'", "a\"b"}, removal_case{"\"a'b\"", "a'b"},
-                    removal_case{"''", ""}, removal_case{"'a'\"b\"", "ab"},
-                    removal_case{"'a''b'", "ab"}, removal_case{"x\"'\"y", "x'y"},
-                    removal_case{"'\"'\"'\"", "\"'"}, removal_case{"a'b", "a'b"},
-                    removal_case{"'x'y'z", "xy'z"}, removal_case{"\"a\"'b", "a'b"},
-                    removal_case{"'a'\"b'c", "a\"b'c"}, removal_case{"plain", "plain"},
-                    removal_case{"", ""}));
+    testing::Values(
+        removal_case{"'abc'", "abc"}, removal_case{"a'b'c", "abc"}, removal_case{"'a\"b'", "a\"b"},
+        removal_case{"\"a'b\"", "a'b"}, removal_case{"''", ""}, removal_case{"'a'\"b\"", "ab"},
+        removal_case{"'a''b'", "ab"}, removal_case{"x\"'\"y", "x'y"},
+        removal_case{"'\"'\"'\"", "\"'"}, removal_case{"a'b", "a'b"},
+        removal_case{"'x'y'z", "xy'z"}, removal_case{"\"a\"'b", "a'b"},
+        removal_case{"'a'\"b'c", "a\"b'c"}, removal_case{"plain", "plain"}, removal_case{"", ""},
+        removal_case{
+            std::string(20, 'a') + "'" + std::string(20, 'b') + "'" + std::string(20, 'c') + "\"d",
+            std::string(20, 'a') + std::string(20, 'b') + std::string(20, 'c') + "\"d"},
+        removal_case{std::string(40, 'p'), std::string(40, 'p')}));
 
 struct emptiness_case {
   std::string text;
