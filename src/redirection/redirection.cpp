@@ -38,8 +38,7 @@ t_performed kw_perform(t_data &data, t_cmd &cmd, const t_operator &op, const std
 }  // namespace
 
 int kw_redirection(t_data &data, t_cmd &cmd, std::string &cmd_str) {
-  // Every operator is made of < and >: a piece without them has nothing to perform or cut.
-  if (cmd_str.find('<') == std::string::npos && cmd_str.find('>') == std::string::npos) return 0;
+  if (!kw_may_redirect(cmd_str)) return 0;
   // The redirections are performed before the text is cleaned: the walk needs the operators.
   const int performed = kw_set_redirection(data, cmd, cmd_str);
   kw_remove_redirection(cmd_str);

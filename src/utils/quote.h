@@ -78,6 +78,9 @@ class t_kept_front {
 
 // The pieces of s between the occurrences of c outside quotes; no empty pieces.
 std::vector<std::string> kw_split_quoted(std::string_view s, char c);
+// The pieces of s between unquoted spaces, as kw_split_quoted gives them, each without the
+// quote characters that open and close quotes, as kw_quote_remover leaves it: in one walk.
+std::vector<std::string> kw_unquoted_words(std::string_view s);
 // Deletes the quote characters that open and close quotes, in place.
 void kw_quote_remover(std::string &str);
 // True when str holds nothing but spaces (character 32), or nothing at all.

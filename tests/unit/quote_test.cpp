@@ -121,6 +121,38 @@ const split_case kSplitCases[] = {
 
 INSTANTIATE_TEST_SUITE_P(Texts, SplitQuoted, testing::ValuesIn(kSplitCases));
 
+// The words of the parser, in one walk: the pieces between spaces with their quotes removed.
+TEST(UnquotedWords, AreTheSpacedPiecesUnquoted) {
+  for (const auto &[text, separator, pieces] : kSplitCases) {
+    if (separator != ' ') continue;
+    std::vector<std::string> unquoted = pieces;
+    for (std::string &piece : unquoted) kw_quote_remover(piece);
+    EXPECT_EQ(kw_unquoted_words(text), unquoted) << '"' << text << '"';
+  }
+}
+
+struct words_case {
+  std::string text;
+  std::vector<std::string> words;
+};
+
+class UnquotedWords : public testing::TestWithParam<words_case> {};
+
+TEST_P(UnquotedWords, Words) {
+  EXPECT_EQ(kw_unquoted_words(GetParam().text), GetParam().words);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, UnquotedWords,
+    testing::Values(
+        words_case{"", {}}, words_case{"   ", {}}, words_case{"echo 'a b' c", {"echo", "a b", "c"}},
+        words_case{"a '' b", {"a", "", "b"}}, words_case{"'' ''", {"", ""}},
+        words_case{"x'y z'w v", {"xy zw", "v"}}, words_case{"a\"'\"b 'c\" d'", {"a'b", "c\" d"}},
+        // A quote left open stays, with the rest of the text in its word.
+        words_case{"a 'b c  d", {"a", "'b c  d"}}, words_case{"a\"b\" 'c", {"ab", "'c"}},
+        words_case{std::string(20, 'a') + "'" + std::string(20, ' ') + "'b " + std::string(17, 'c'),
+                   {std::string(20, 'a') + std::string(20, ' ') + "b", std::string(17, 'c')}}));
+
 struct removal_case {
   std::string text;
   std::string unquoted;
