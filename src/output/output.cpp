@@ -48,7 +48,14 @@ bool kw_write_output(int fd, std::string_view bytes) {
   return false;
 }
 
+// A large piece sent to a descriptor goes out as it stands, after what came before it: a copy
+// would cost as much again as its write.
 t_output &t_output::operator<<(std::string_view bytes) {
+  if (fd_ != -1 && bytes.size() >= kFlushSize) {
+    if (!pending_.empty()) flush();
+    send(bytes);
+    return *this;
+  }
   pending_.append(bytes);
   flush_when_large();
   return *this;
@@ -62,11 +69,14 @@ t_output &t_output::operator<<(char byte) {
 
 void t_output::flush() {
   if (fd_ == -1) return;
-  if (!failed_ && !kw_write_output(fd_, pending_)) {
-    failed_ = true;
-    interrupted_ = errno == EINTR;
-  }
+  send(pending_);
   pending_.clear();
+}
+
+void t_output::send(std::string_view bytes) {
+  if (failed_ || kw_write_output(fd_, bytes)) return;
+  failed_ = true;
+  interrupted_ = errno == EINTR;
 }
 
 std::vector<std::string> t_output::take() {
