@@ -79,7 +79,9 @@ INSTANTIATE_TEST_SUITE_P(
                     find_any_case{at(17, ' '), 0, 17}, find_any_case{at(31, '|'), 0, 31},
                     find_any_case{at(32, '\''), 0, 32}, find_any_case{at(47, '|'), 0, 47},
                     find_any_case{at(47, '|'), 40, 47}, find_any_case{at(20, '|'), 21, 48},
-                    find_any_case{at(20, '"'), 0, 48}, find_any_case{std::string(48, 'x'), 5, 48},
+                    find_any_case{at(30, '|'), 17, 30}, find_any_case{"aaa|aaaaaaaa aaaaaaa", 1, 3},
+                    find_any_case{"aaa|aaaaaaaa aaaaaaa", 4, 12}, find_any_case{at(20, '"'), 0, 48},
+                    find_any_case{std::string(48, 'x'), 5, 48},
                     // A byte above 127 is no character looked for.
                     find_any_case{at(3, '\xfc') + "|", 0, 48}));
 
