@@ -53,6 +53,8 @@ WORKLOADS=(
   echo_hello "20,000 lines of echo hello > /dev/null"
   pwd_lines "20,000 lines of pwd > /dev/null"
   long_line "one 1 MB echo line (131,072 words) > /dev/null"
+  plain_10mb "one echo of a 10 MB word, with no quote or operator"
+  plain_1mb "one echo of a 1 MB word, with no quote or operator"
   heredoc_out "cat << EOF > out, a 5.1 MB body"
   heredoc_10mb "cat << EOF > /dev/null, a 10 MB body"
   echo_pipe "echo \"<1 MB word>\" | cat > out"
@@ -191,6 +193,8 @@ make_inputs() {
   repeat_line 20000 'echo hello > /dev/null' >echo_hello
   repeat_line 20000 'pwd > /dev/null' >pwd_lines
   printf 'echo %s > /dev/null\n' "$(repeat_text 1048576 'wordsix ')" >long_line
+  printf 'echo %s\n' "$(repeat_text 10485760 w)" >plain_10mb
+  printf 'echo %s\n' "$(repeat_text 1048576 w)" >plain_1mb
   # 52,000 lines of 98 characters and a newline: 5.1 MB
   heredoc_input 52000 98 y out >heredoc_out
   repeat_line 52000 "$(repeat_text 98 y)" >heredoc_out.expected
@@ -428,7 +432,7 @@ rest_kb() {
   echo "${rss:--}"
 }
 
-# The tables of the run in Markdown, for the README: medians in ms, then memory.
+# The tables of the run in Markdown, for bench/README.md: medians in ms, then memory.
 write_markdown() {
   {
     printf '| workload | feed |'

@@ -27,18 +27,28 @@ def run(shell, count):
 
     wait_for(b"$ ")
     paste = b"\x1b[200~" + b"echo x\r" * count + b"echo pasted-end\r\x1b[201~"
+    # The terminal takes what room it has and no more: a write that waited for room would wait
+    # on a shell that waits for its echo to be read.
+    os.set_blocking(master, False)
     start = time.monotonic()
     sent = 0
     while sent < len(paste) or b"pasted-end\r\n" not in seen:
         writable = [master] if sent < len(paste) else []
         ready, can_write, _ = select.select([master], writable, [])
         if ready:
-            seen.extend(os.read(master, 65536))
+            try:
+                seen.extend(os.read(master, 65536))
+            except BlockingIOError:
+                pass
             # Only the tail can hold the mark: keep the buffer small.
             del seen[:-64]
         if can_write:
-            sent += os.write(master, paste[sent:sent + 4096])
+            try:
+                sent += os.write(master, paste[sent:sent + 4096])
+            except BlockingIOError:
+                pass
     elapsed = time.monotonic() - start
+    os.set_blocking(master, True)
     # Ctrl-D at the prompt ends the shell; whatever it still prints is read until it has.
     wait_for(b"$ ")
     os.write(master, b"\x04")

@@ -3,6 +3,39 @@
 # `make install` drives it with PREFIX and DESTDIR. Nothing is written into the build tree, so
 # that an install as root leaves it as its owner built it.
 include(GNUInstallDirs)
+include(${CMAKE_CURRENT_LIST_DIR}/manifest.cmake)
+
+# A whole install lists, beside its files, the folders it made for them, so that an uninstall
+# leaves the tree as it was. These are the folders the rules below install into; this rule,
+# before all of them, finds which of them and of the folders above them are not there yet, and
+# keeps those an earlier install listed.
+get_filename_component(manifest_folder ${VORN_MANIFEST} DIRECTORY)
+set(install_folders ${CMAKE_INSTALL_BINDIR} ${CMAKE_INSTALL_MANDIR}/man1
+    ${CMAKE_INSTALL_MANDIR}/man3 ${CMAKE_INSTALL_LIBDIR}/libkwx/objects
+    ${CMAKE_INSTALL_LIBDIR}/pkgconfig ${manifest_folder})
+file(GLOB kwx_members LIST_DIRECTORIES true ${PROJECT_SOURCE_DIR}/libkwx/*)
+foreach(member IN LISTS kwx_members)
+  if(IS_DIRECTORY ${member})
+    get_filename_component(member ${member} NAME)
+    list(APPEND install_folders ${CMAKE_INSTALL_INCLUDEDIR}/libkwx/${member})
+  endif()
+endforeach()
+install(CODE "
+  set(vorn_made_folders)
+  set(earlier \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${VORN_MANIFEST}\")
+  if(EXISTS \"\${earlier}\")
+    file(STRINGS \"\${earlier}\" vorn_made_folders REGEX /\\$)
+    list(TRANSFORM vorn_made_folders REPLACE /\\$ \"\")
+  endif()
+  foreach(folder ${install_folders})
+    set(folder \"\${CMAKE_INSTALL_PREFIX}/\${folder}\")
+    while(NOT folder MATCHES \"^/?\$\" AND NOT IS_DIRECTORY \"\$ENV{DESTDIR}\${folder}\")
+      list(APPEND vorn_made_folders \"\${folder}\")
+      get_filename_component(folder \"\${folder}\" DIRECTORY)
+    endwhile()
+  endforeach()
+  list(REMOVE_DUPLICATES vorn_made_folders)
+")
 
 install(TARGETS vorn RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR} COMPONENT shell)
 # Stripped as Debian strips a program: the compilers' notes go with the symbols.
@@ -40,12 +73,15 @@ install(CODE "
 " COMPONENT library)
 
 # A whole install (not one component) lists what it installed inside the installed tree, where
-# uninstall.cmake finds it under the same DESTDIR and PREFIX. This rule comes after every other.
-include(${CMAKE_CURRENT_LIST_DIR}/manifest.cmake)
+# uninstall.cmake finds it under the same DESTDIR and PREFIX: its files, then the folders it made,
+# each with a final "/". This rule comes after every other.
 install(CODE "
   set(manifest \"\${CMAKE_INSTALL_PREFIX}/${VORN_MANIFEST}\")
   list(APPEND CMAKE_INSTALL_MANIFEST_FILES \"\${manifest}\")
-  string(REPLACE \";\" \"\\n\" listed \"\${CMAKE_INSTALL_MANIFEST_FILES}\")
+  list(SORT vorn_made_folders)
+  list(TRANSFORM vorn_made_folders APPEND /)
+  set(listed \${CMAKE_INSTALL_MANIFEST_FILES} \${vorn_made_folders})
+  string(REPLACE \";\" \"\\n\" listed \"\${listed}\")
   message(STATUS \"Installing: \$ENV{DESTDIR}\${manifest}\")
   file(WRITE \"\$ENV{DESTDIR}\${manifest}\" \"\${listed}\\n\")
 ")

@@ -12,7 +12,7 @@
 #include "execution/running.h"
 #include "execution/spawn.h"
 #include "execution/waiter.h"
-#include "libkwx/printf/kw_printf.h"
+#include "output/message.h"
 #include "output/output.h"
 
 namespace {
@@ -108,7 +108,7 @@ t_run kw_run_own_cmd(t_data &data, t_cmd &cmd, t_cmd *next, const t_link &link,
 // A line that cannot be run whole (a limit on descriptors or processes, output that cannot be
 // handed on) is given up where it failed, and the shell goes on.
 void kw_give_up(t_data &data, std::size_t from, const t_failure &failure) {
-  kw_eprintf("vorn: %s: %s\n", failure.call, std::strerror(failure.error));
+  kw_error_message("vorn: ", failure.call, ": ", std::strerror(failure.error), "\n");
   kw_drop_from(data, from, 1);
 }
 

@@ -4,7 +4,7 @@
 
 #include "data/data.h"
 #include "env/env.h"
-#include "libkwx/printf/kw_printf.h"
+#include "output/message.h"
 
 namespace {
 
@@ -30,11 +30,11 @@ std::optional<std::string> kw_get_executable_with_path(t_data &data, const std::
   if (access(name.c_str(), X_OK) == 0) return name;
   if (access(name.c_str(), F_OK) != 0) {
     data.exit_code = 127;
-    kw_eprintf("vorn: %s bash: No such file or directery\n", name.c_str());
+    kw_error_message("vorn: ", name, " bash: No such file or directery\n");
     return std::nullopt;
   }
   data.exit_code = 126;
-  kw_eprintf("vorn: %s: permission denied\n", name.c_str());
+  kw_error_message("vorn: ", name, ": permission denied\n");
   return std::nullopt;
 }
 
@@ -61,7 +61,7 @@ std::optional<std::string> search_path(std::string_view path, const std::string 
 
 std::optional<std::string> not_found(t_data &data, const std::string &name) {
   data.exit_code = 127;
-  kw_eprintf("vorn: %s: command not found\n", name.c_str());
+  kw_error_message("vorn: ", name, ": command not found\n");
   return std::nullopt;
 }
 

@@ -12,7 +12,7 @@
 #include "data/data.h"
 #include "env/env.h"
 #include "execution/running.h"
-#include "libkwx/printf/kw_printf.h"
+#include "output/message.h"
 #include "utils/signal_dispositions.h"
 #include "utils/signal_mask.h"
 
@@ -106,14 +106,14 @@ void kw_child(const t_program &program) {
   // A standard descriptor already in place costs no call. A program never runs with the wrong
   // descriptors: it would read or write where its line did not say.
   if ((in != 0 && dup2(in, 0) == -1) || (out != 1 && dup2(out, 1) == -1)) {
-    kw_eprintf("vorn: dup2: %s\n", std::strerror(errno));
+    kw_error_message("vorn: dup2: ", std::strerror(errno), "\n");
     _exit(1);
   }
   // Before the signals are let through: a handler of the shell's would run in the shell's memory.
   // What the shell inherited, ignored, held back or neither, is the program's too.
   kw_restore_signals_for_program();
   execve(program.path, program.argv, program.envp);
-  kw_eprintf("vorn: permission denied: %s\n", program.path);
+  kw_error_message("vorn: permission denied: ", program.path, "\n");
   _exit(126);
 }
 

@@ -9,7 +9,7 @@
 #include "directory/directory.h"
 #include "execution/running.h"
 #include "libkwx/libkw/libkw.h"
-#include "libkwx/printf/kw_printf.h"
+#include "output/message.h"
 
 namespace {
 
@@ -69,7 +69,7 @@ void kw_answer_the_key(int num) {
   if (num == SIGINT)
     kw_putchar_fd('\n', 1);
   else
-    kw_printf("Quit (core dumped)\n");
+    kw_message(1, "Quit (core dumped)\n");
   kw_get_data().input->key_ended_programs();
 }
 

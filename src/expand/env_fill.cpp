@@ -6,6 +6,7 @@
 
 #include "data/data.h"
 #include "env/env.h"
+#include "utils/find_any.h"
 #include "utils/quote.h"
 
 namespace {
@@ -113,8 +114,9 @@ namespace {
 
 // Only quote characters move the quote state: the walk need not see the others.
 void t_filled_text::append(std::string_view text) {
-  for (char c : text)
-    if (kw_is_quote(c)) walk_.next(c);
+  for (std::size_t i = kw_find_any(text, 0, '\'', '"'); i < text.size();
+       i = kw_find_any(text, i + 1, '\'', '"'))
+    walk_.next(text[i]);
   text_ += text;
 }
 

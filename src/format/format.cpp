@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "expand/env_fill.h"
+#include "utils/find_any.h"
 #include "utils/quote.h"
 
 namespace {
@@ -81,10 +82,7 @@ std::size_t quoted_end(std::string_view str, std::size_t start) {
 
 // The first position from start that holds a space, an operator or a quote, or the end.
 std::size_t plain_end(std::string_view str, std::size_t start) {
-  std::size_t end = start;
-  while (end < str.size() && str[end] != ' ' && !is_operator(str[end]) && !kw_is_quote(str[end]))
-    ++end;
-  return end;
+  return kw_find_any(str, start, ' ', '>', '<', '|', '\'', '"');
 }
 
 // Writes the run of one operator character starting at start, spaced from its neighbours,

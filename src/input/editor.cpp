@@ -20,7 +20,7 @@
 #include "input/paste.h"
 #include "input/sources.h"
 #include "input/terminal.h"
-#include "libkwx/printf/kw_printf.h"
+#include "output/message.h"
 #include "output/output.h"
 #include "utils/signal_mask.h"
 
@@ -136,7 +136,7 @@ std::optional<t_command_line> t_editor_source::read_after(const std::string &pro
     try {
       return t_command_line{line.get()};
     } catch (const std::bad_alloc &) {
-      kw_eprintf("vorn: malloc failed\n");
+      kw_error_message("vorn: malloc failed\n");
     }
     try {
       return t_command_line{line.get(), true};
@@ -257,7 +257,7 @@ int kw_paste(int, int) {
   paste_open_at.reset();
   if (pasted.drops() != drops) return 0;
   if (!kept) {
-    kw_eprintf("vorn: malloc failed\n");
+    kw_error_message("vorn: malloc failed\n");
     return 0;
   }
   pasted.hold(std::move(text), drops);

@@ -1,12 +1,9 @@
 #include "input/invocation.h"
 
-#include <sys/uio.h>
-
 #include <span>
 #include <string_view>
 
-#include "libkwx/printf/kw_printf.h"
-#include "output/output.h"
+#include "output/message.h"
 
 namespace {
 
@@ -40,11 +37,11 @@ t_invocation kw_read_invocation(int argc, char **argv) {
       break;
     }
     if (word == "--help") {
-      kw_printf("%s%s", kUsage, kHelp);
+      kw_message(1, kUsage, kHelp);
       return kw_finished(0);
     }
     if (word == "--version") {
-      kw_printf("vorn %s\n", VORN_VERSION);
+      kw_message(1, "vorn ", VORN_VERSION, "\n");
       return kw_finished(0);
     }
     if (word == "--login") continue;
@@ -69,14 +66,9 @@ t_invocation kw_finished(int status) {
   return {t_mode::finished, {}, status};
 }
 
-// In one write, made of the words as they stand: a refusal needs no memory.
+// A refusal needs no memory.
 t_invocation kw_refused(std::string_view message, std::string_view option) {
-  const auto piece = [](std::string_view text) {
-    return iovec{const_cast<char *>(text.data()), text.size()};
-  };
-  iovec pieces[] = {piece("vorn: "), piece(option), piece(": "),
-                    piece(message),  piece("\n"),  piece(kUsage)};
-  kw_write_all(2, pieces);
+  kw_error_message("vorn: ", option, ": ", message, "\n", kUsage);
   return kw_finished(2);
 }
 

@@ -6,6 +6,8 @@
 #include <new>
 #include <utility>
 
+#include "utils/find_any.h"
+
 t_input_reader::t_input_reader(int fd)
     : fd_(fd), block_(new char[kLargestBlock]), bytes_(block_.get()) {}
 
@@ -18,6 +20,7 @@ t_read t_input_reader::read_line(std::string &line, const t_line_request &reques
   return scan_line(request, [&line](std::string_view piece) {
     const std::size_t before = line.size();
     line.append(piece);
+    if (piece.find('\0') == std::string_view::npos) return;
     line.erase(std::remove(line.begin() + static_cast<std::ptrdiff_t>(before), line.end(), '\0'),
                line.end());
   });
@@ -88,8 +91,8 @@ t_read t_input_reader::scan_line(const t_line_request &request, Take take) {
     pass_newline_after_return();
     const char *const begin = bytes_ + used_;
     const char *const end = bytes_ + end_;
-    const char *const line_end =
-        std::find_if(begin, end, [](char c) { return c == '\n' || c == '\r'; });
+    const std::string_view block(begin, static_cast<std::size_t>(end - begin));
+    const char *const line_end = begin + kw_find_any(block, 0, '\n', '\r');
     take(std::string_view(begin, static_cast<std::size_t>(line_end - begin)));
     if (line_end != end) {
       used_ = static_cast<std::size_t>(line_end - bytes_) + 1;

@@ -15,7 +15,7 @@
 #include "input/invocation.h"
 #include "input/paste.h"
 #include "input/sources.h"
-#include "libkwx/printf/kw_printf.h"
+#include "output/message.h"
 #include "output/output.h"
 #include "utils/unique_fd.h"
 
@@ -92,7 +92,7 @@ t_read kw_read_command_line(t_input_reader &reader, const t_line_request &reques
   try {
     return reader.read_line(line.text, request);
   } catch (const std::bad_alloc &) {
-    kw_eprintf("vorn: malloc failed\n");
+    kw_error_message("vorn: malloc failed\n");
   }
   line.dropped = true;
   try {
@@ -174,7 +174,7 @@ std::string kw_prompt() {
     }
     return prompt + "$ ";
   } catch (const std::bad_alloc &) {
-    kw_eprintf("vorn: malloc failed\n");
+    kw_error_message("vorn: malloc failed\n");
     return std::string("$ ");
   }
 }
@@ -200,7 +200,7 @@ std::unique_ptr<t_line_source> kw_person_source() {
   at_terminal = true;
   if (inside_editor_buffer()) return kw_terminal_plain_source();
   if (const char *reason = kw_load_editor_library()) {
-    kw_eprintf("vorn: cannot load the line editor: %s\n", reason);
+    kw_error_message("vorn: cannot load the line editor: ", reason, "\n");
     return kw_terminal_plain_source();
   }
   editor_in_use = 1;
@@ -224,13 +224,13 @@ t_unique_fd kw_open_script(std::string_view name, int &status) {
     errno = EISDIR;
   }
   if (fd && kw_is_program(fd.get())) {
-    kw_eprintf("vorn: %s: cannot execute binary file\n", path.c_str());
+    kw_error_message("vorn: ", path, ": cannot execute binary file\n");
     status = 126;
     return {};
   }
   if (fd) return fd;
   status = errno == ENOENT ? 127 : 126;
-  kw_eprintf("vorn: %s: %s\n", path.c_str(), std::strerror(errno));
+  kw_error_message("vorn: ", path, ": ", std::strerror(errno), "\n");
   return {};
 }
 

@@ -7,7 +7,7 @@
 #include <utility>
 
 #include "output/interruptible.h"
-#include "libkwx/printf/kw_printf.h"
+#include "output/message.h"
 
 bool kw_write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
@@ -43,11 +43,19 @@ bool kw_write_all(int fd, std::span<iovec> pieces) {
 
 bool kw_write_output(int fd, std::string_view bytes) {
   if (fd > 2 ? kw_write_interruptible(fd, bytes) : kw_write_all(fd, bytes)) return true;
-  if (errno != EPIPE && errno != EINTR) kw_eprintf("vorn: write: %s\n", std::strerror(errno));
+  if (errno != EPIPE && errno != EINTR)
+    kw_error_message("vorn: write: ", std::strerror(errno), "\n");
   return false;
 }
 
+// A large piece sent to a descriptor goes out as it stands, after what came before it: a copy
+// would cost as much again as its write.
 t_output &t_output::operator<<(std::string_view bytes) {
+  if (fd_ != -1 && bytes.size() >= kFlushSize) {
+    if (!pending_.empty()) flush();
+    send(bytes);
+    return *this;
+  }
   pending_.append(bytes);
   flush_when_large();
   return *this;
@@ -61,11 +69,14 @@ t_output &t_output::operator<<(char byte) {
 
 void t_output::flush() {
   if (fd_ == -1) return;
-  if (!failed_ && !kw_write_output(fd_, pending_)) {
-    failed_ = true;
-    interrupted_ = errno == EINTR;
-  }
+  send(pending_);
   pending_.clear();
+}
+
+void t_output::send(std::string_view bytes) {
+  if (failed_ || kw_write_output(fd_, bytes)) return;
+  failed_ = true;
+  interrupted_ = errno == EINTR;
 }
 
 std::vector<std::string> t_output::take() {

@@ -19,9 +19,10 @@ bool kw_write_all(int fd, std::span<iovec> pieces);
 bool kw_write_output(int fd, std::string_view bytes);
 
 // What a built-in writes. Sent to a descriptor with kw_write_output when it grows large, on
-// flush() and when it goes away; after a failed write the rest is dropped. Or gathered whole,
-// for the next command of a pipeline, which gets it once the built-in is done: in the pieces it
-// would have been written in, so that a large piece is never copied to make room for more.
+// flush() and when it goes away, and a large piece at once; after a failed write the rest is
+// dropped. Or gathered whole, for the next command of a pipeline, which gets it once the
+// built-in is done: in the pieces it would have been written in, so that a large piece is never
+// copied to make room for more.
 class t_output {
  public:
   // Gathers everything, for take().
@@ -41,6 +42,8 @@ class t_output {
 
  private:
   void flush_when_large();
+  // Writes bytes to the descriptor, unless a write failed before.
+  void send(std::string_view bytes);
 
   static constexpr std::size_t kFlushSize = 64 * 1024;
   int fd_ = -1;  // -1 while gathering

@@ -1,27 +1,27 @@
 #include "parse/parse.h"
 
 #include <string>
-#include <vector>
 
 #include "cmd/cmd.h"
 #include "data/data.h"
+#include "execution/lookup.h"
 #include "execution/own_cmd.h"
 #include "redirection/redirection.h"
-#include "execution/lookup.h"
 #include "utils/quote.h"
 
 namespace {
 
-int kw_cmd_parser(t_data &data, std::string &cmd_str);
-std::vector<std::string> kw_args_parse(std::string_view cmd_str);
+int kw_cmd_parser(t_data &data, std::string_view piece);
 int kw_executable_parse(t_data &data, t_cmd &cmd);
 
 }  // namespace
 
 int kw_cmds_parser(t_data &data, std::string_view line) {
-  std::vector<std::string> pieces = kw_split_quoted(line, '|');
-  for (std::string &piece : pieces)
-    if (kw_cmd_parser(data, piece) != 0) return 1;
+  bool refused = false;
+  kw_each_quoted_piece(line, '|', [&](std::string_view piece) {
+    refused = refused || kw_cmd_parser(data, piece) != 0;
+  });
+  if (refused) return 1;
   if (!data.cmds.empty()) {
     data.cmds.front().fd_in.kw_add_fd(0);
     data.cmds.back().fd_out.kw_add_fd(1);
@@ -32,10 +32,16 @@ int kw_cmds_parser(t_data &data, std::string_view line) {
 namespace {
 
 // Builds and appends the record of one piece: 0, also when a failed redirection dropped it;
-// 1 when the whole line is refused.
-int kw_cmd_parser(t_data &data, std::string &cmd_str) {
+// 1 when the whole line is refused. Only a piece with redirections to cut out is copied.
+int kw_cmd_parser(t_data &data, std::string_view piece) {
   t_cmd cmd;
-  const int redirected = kw_redirection(data, cmd, cmd_str);
+  std::string cmd_str;
+  int redirected = 0;
+  if (kw_may_redirect(piece)) {
+    cmd_str = piece;
+    redirected = kw_redirection(data, cmd, cmd_str);
+    piece = cmd_str;
+  }
   if (redirected == kLineDropped) return 1;
   if (redirected != 0) {
     // Its neighbours stay apart: joined, the next one would read the shell's own input.
@@ -45,16 +51,10 @@ int kw_cmd_parser(t_data &data, std::string &cmd_str) {
     data.cmds.push_back(std::move(cmd));
     return 0;
   }
-  cmd.args = kw_args_parse(cmd_str);
+  cmd.args = kw_unquoted_words(piece);
   if (kw_executable_parse(data, cmd) != 0) return 1;
   data.cmds.push_back(std::move(cmd));
   return 0;
-}
-
-std::vector<std::string> kw_args_parse(std::string_view cmd_str) {
-  std::vector<std::string> args = kw_split_quoted(cmd_str, ' ');
-  for (std::string &word : args) kw_quote_remover(word);
-  return args;
 }
 
 int kw_executable_parse(t_data &data, t_cmd &cmd) {

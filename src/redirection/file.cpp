@@ -6,13 +6,13 @@
 #include <cerrno>
 
 #include "data/data.h"
-#include "libkwx/printf/kw_printf.h"
 #include "output/interruptible.h"
+#include "output/message.h"
 
 namespace {
 
 int kw_flags_of(t_file_use use);
-void kw_refuse(t_data &data, const char *format, const std::string &name);
+void kw_refuse(t_data &data, const std::string &name, const char *reason);
 
 }  // namespace
 
@@ -27,15 +27,13 @@ t_opened kw_open_redirection_file(t_data &data, const std::string &name, t_file_
     return t_opened::failed(t_opening::interrupted);
   }
   if (!opened.fd) {
-    kw_refuse(data,
-              input ? "vorn: %s: No such file or directory\n" : "vorn: %s: Permission denied\n",
-              name);
+    kw_refuse(data, name, input ? "No such file or directory" : "Permission denied");
     return t_opened::failed(t_opening::refused);
   }
   char byte = 0;
   const int fd = opened.fd.get();
   if ((input ? read(fd, &byte, 0) : write(fd, &byte, 0)) == -1) {
-    kw_refuse(data, "vorn: %s: Permission denied\n", name);
+    kw_refuse(data, name, "Permission denied");
     return t_opened::failed(t_opening::refused);
   }
   return opened;
@@ -52,9 +50,9 @@ int kw_flags_of(t_file_use use) {
   return kFlags[static_cast<int>(use)];
 }
 
-void kw_refuse(t_data &data, const char *format, const std::string &name) {
+void kw_refuse(t_data &data, const std::string &name, const char *reason) {
   data.exit_code = 1;
-  kw_eprintf(format, name.c_str());
+  kw_error_message("vorn: ", name, ": ", reason, "\n");
 }
 
 }  // namespace

@@ -15,7 +15,7 @@
 #include "data/data.h"
 #include "expand/env_fill.h"
 #include "input/source.h"
-#include "libkwx/printf/kw_printf.h"
+#include "output/message.h"
 #include "output/output.h"
 #include "utils/pipe_room.h"
 #include "utils/unique_fd.h"
@@ -207,7 +207,7 @@ bool kw_throw_away_body(std::string_view stop, std::optional<std::string_view> p
 
 // A document that cannot be kept fails its line: its command and the rest of the line are dropped.
 t_opened kw_document_lost(t_data &data, const char *call, int error) {
-  kw_eprintf("vorn: %s: %s\n", call, std::strerror(error));
+  kw_error_message("vorn: ", call, ": ", std::strerror(error), "\n");
   data.exit_code = 1;
   return t_opened::failed(t_opening::lost);
 }

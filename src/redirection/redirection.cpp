@@ -8,6 +8,7 @@
 #include "input/source.h"
 #include "redirection/file.h"
 #include "redirection/heredoc.h"
+#include "utils/find_any.h"
 #include "utils/quote.h"
 
 namespace {
@@ -29,7 +30,7 @@ constexpr t_operator kOperators[] = {
 // Ctrl-C in a document or in the wait for a file, the whole line.
 enum class t_performed { done, failed, line_dropped };
 
-std::size_t kw_redirection_end(std::string_view str, std::size_t start, t_quote_walk &walk);
+std::size_t kw_redirection_end(std::string_view str, std::size_t start);
 const t_operator *kw_operator_of(std::string_view word);
 template <typename t_each>
 void kw_each_redirection(std::string_view str, t_each &&each);
@@ -38,29 +39,33 @@ t_performed kw_perform(t_data &data, t_cmd &cmd, const t_operator &op, const std
 }  // namespace
 
 int kw_redirection(t_data &data, t_cmd &cmd, std::string &cmd_str) {
-  // Every operator is made of < and >: a piece without them has nothing to perform or cut.
-  if (cmd_str.find('<') == std::string::npos && cmd_str.find('>') == std::string::npos) return 0;
+  if (!kw_may_redirect(cmd_str)) return 0;
   // The redirections are performed before the text is cleaned: the walk needs the operators.
   const int performed = kw_set_redirection(data, cmd, cmd_str);
   kw_remove_redirection(cmd_str);
   return performed;
 }
 
-// In place: what is kept never runs ahead of what is read.
+// In place: what is kept never runs ahead of what is read. Quoted stretches, and the text
+// between them and the operators, are kept a stretch at a time.
 void kw_remove_redirection(std::string &cmd_str) {
-  t_quote_walk walk;
-  std::size_t kept = 0;
+  t_kept_front kept(cmd_str);
   std::size_t i = 0;
   while (i < cmd_str.size()) {
-    const char c = cmd_str[i];
-    if (walk.next(c) == 0 && (c == '<' || c == '>')) {
-      i = kw_redirection_end(cmd_str, i, walk);
-      continue;
+    const std::size_t special = kw_find_any(cmd_str, i, '<', '>', '\'', '"');
+    kept.keep(i, special);
+    i = special;
+    if (i == cmd_str.size()) break;
+    if (kw_is_quote(cmd_str[i])) {
+      const std::size_t closing = cmd_str.find(cmd_str[i], i + 1);
+      const std::size_t end = closing == std::string::npos ? cmd_str.size() : closing + 1;
+      kept.keep(i, end);
+      i = end;
+    } else {
+      i = kw_redirection_end(cmd_str, i);
     }
-    cmd_str[kept++] = c;
-    ++i;
   }
-  cmd_str.resize(kept);
+  kept.finish();
 }
 
 int kw_set_redirection(t_data &data, t_cmd &cmd, std::string_view cmd_str) {
@@ -178,10 +183,11 @@ void kw_each_redirection(std::string_view str, t_each &&each) {
   });
 }
 
-// From an unquoted operator run at start, whose first character the walk has seen: the position
-// of the unquoted space that ends its target (that space stays), or the end. The run and the
-// spaces after it are never quote characters, so the walk need not see them.
-std::size_t kw_redirection_end(std::string_view str, std::size_t start, t_quote_walk &walk) {
+// From an unquoted operator run at start: the position of the unquoted space that ends its
+// target (that space stays), or the end. The run and the spaces after it are never quote
+// characters, so the walk of the target's quotes starts after them.
+std::size_t kw_redirection_end(std::string_view str, std::size_t start) {
+  t_quote_walk walk;
   std::size_t i = start + 1;
   while (i < str.size() && str[i] == str[start]) ++i;
   while (i < str.size() && str[i] == ' ') ++i;

@@ -7,6 +7,7 @@
 #include <string_view>
 
 #include "format/format.h"
+#include "utils/find_any.h"
 #include "utils/quote.h"
 
 struct t_data;
@@ -15,6 +16,10 @@ struct t_cmd;
 // Given by kw_redirection and kw_set_redirection when nothing of the line may run.
 constexpr int kLineDropped = 2;
 
+// Whether a piece may hold a redirection: every operator is made of < and >.
+inline bool kw_may_redirect(std::string_view piece) {
+  return kw_find_any(piece, 0, '<', '>') < piece.size();
+}
 // Performs the piece's redirections into cmd and leaves in cmd_str only the command's own
 // words: 0; 1 when a redirection failed (the command is dropped); kLineDropped when a
 // here-document could not be kept or Ctrl-C ended one or the wait for a file (the whole line is

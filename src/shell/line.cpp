@@ -10,7 +10,7 @@
 #include "expand/env_fill.h"
 #include "format/format.h"
 #include "input/source.h"
-#include "libkwx/printf/kw_printf.h"
+#include "output/message.h"
 #include "parse/parse.h"
 #include "redirection/heredoc.h"
 #include "redirection/redirection.h"
@@ -53,7 +53,7 @@ t_outcome kw_vorn(t_data &data, std::string_view line) {
     kw_cmds_waiter(data);
     data.cmds.clear();
   } catch (const std::bad_alloc &) {
-    kw_eprintf("vorn: malloc failed\n");
+    kw_error_message("vorn: malloc failed\n");
     // Nothing of the dropped line may reach the next one; what it started is waited for.
     kw_cmds_waiter(data);
     data.cmds.clear();
@@ -86,7 +86,7 @@ t_outcome kw_drop_documents(t_data &data, std::string_view line, std::string lin
   } catch (const std::bad_alloc &) {
   }
   if (kw_found_without_memory(data, line) || kw_input_at_terminal()) return t_outcome::next_line;
-  kw_eprintf("vorn: the here-documents of a dropped line cannot be skipped\n");
+  kw_error_message("vorn: the here-documents of a dropped line cannot be skipped\n");
   data.exit_code = 1;
   return t_outcome::stop_shell;
 }

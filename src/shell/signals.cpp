@@ -10,8 +10,8 @@
 #include "execution/running.h"
 #include "input/source.h"
 #include "libkwx/libkw/libkw.h"
-#include "libkwx/printf/kw_printf.h"
 #include "output/interruptible.h"
+#include "output/message.h"
 #include "redirection/heredoc.h"
 
 namespace {
@@ -73,7 +73,7 @@ void kw_quit(int num) {
   // runs is quit.
   const bool reading_document = *kw_get_heredoc() != -1;
   if (reading_document ? kw_signal_running_child(num) : interrupt_line(num)) {
-    kw_printf("Quit (core dumped)\n");
+    kw_message(1, "Quit (core dumped)\n");
     return;
   }
   if (kw_input_uses_editor()) kw_input_clear_line(num);

@@ -4,7 +4,8 @@
 #include <string>
 
 #include "data/data.h"
-#include "libkwx/printf/kw_printf.h"
+#include "output/message.h"
+#include "utils/find_any.h"
 #include "utils/quote.h"
 
 namespace {
@@ -44,8 +45,9 @@ namespace {
 
 // Every stretch before, between and after the unquoted pipes must hold some unquoted
 // character other than a space; quote characters and redirections count as such. Runs of
-// pipes are not measured: two pipes in a row already make a lonely one. A quoted stretch is
-// passed over at once; at a quote left open the walk stops, since that refusal comes first.
+// pipes are not measured: two pipes in a row already make a lonely one. A quoted stretch, and a
+// run of characters that mean nothing here, are passed over at once; at a quote left open the
+// walk stops, since that refusal comes first.
 t_line_facts kw_walk_line(std::string_view str) {
   t_line_facts facts;
   bool command_seen = false;
@@ -70,6 +72,8 @@ t_line_facts kw_walk_line(std::string_view str) {
       const std::size_t run_end = std::min(str.find_first_not_of(c, i), str.size());
       if (run_end - i > 2 && facts.long_run.empty()) facts.long_run = str.substr(i, run_end - i);
       i = run_end - 1;
+    } else {
+      i = kw_find_any(str, i + 1, ' ', '|', '\'', '"', '<', '>') - 1;
     }
   }
   if (!command_seen) facts.lonely_pipe = true;
@@ -78,7 +82,7 @@ t_line_facts kw_walk_line(std::string_view str) {
 
 int kw_quote_verif(const t_line_facts &facts) {
   if (!facts.quote_open) return 0;
-  kw_eprintf("vorn: Quote is not closed\n");
+  kw_error_message("vorn: Quote is not closed\n");
   return 1;
 }
 
@@ -89,14 +93,13 @@ int kw_empty_verif(const t_line_facts &facts) {
 
 int kw_pipe_is_alone(const t_line_facts &facts) {
   if (!facts.lonely_pipe) return 0;
-  kw_eprintf("vorn: Pipe must be followed and ");
-  kw_eprintf("preced by a command or redirection\n");
+  kw_error_message("vorn: Pipe must be followed and preced by a command or redirection\n");
   return 1;
 }
 
 int kw_special_char_dub(const t_line_facts &facts) {
   if (facts.long_run.empty()) return 0;
-  kw_eprintf("vorn: too many %s in a row\n", std::string(facts.long_run).c_str());
+  kw_error_message("vorn: too many ", facts.long_run, " in a row\n");
   return 1;
 }
 

@@ -6,6 +6,8 @@
 #include <string_view>
 #include <vector>
 
+#include "utils/find_any.h"
+
 // The two characters that open and close quotes.
 inline bool kw_is_quote(char c) {
   return c == '\'' || c == '"';
@@ -43,23 +45,42 @@ int kw_is_in_quote(std::string_view str, std::size_t n);
 template <typename t_each>
 void kw_each_quoted_piece(std::string_view s, char c, t_each &&each) {
   std::size_t start = 0;
-  std::size_t i = 0;
+  std::size_t i = kw_find_any(s, 0, c, '\'', '"');
   while (i < s.size()) {
     if (kw_is_quote(s[i])) {
       const std::size_t closing = s.find(s[i], i + 1);  // a quote left open runs to the end
       i = closing == std::string_view::npos ? s.size() : closing + 1;
-      continue;
-    }
-    if (s[i] == c) {
+    } else {
       if (i > start) each(s.substr(start, i - start));
-      start = i + 1;
+      start = ++i;
     }
-    ++i;
+    i = kw_find_any(s, i, c, '\'', '"');
   }
   if (s.size() > start) each(s.substr(start));
 }
+// What an in-place removal keeps of a string: stretches moved down, in order, to its front.
+class t_kept_front {
+ public:
+  explicit t_kept_front(std::string &str) : str_(str) {}
+  // Moves the stretch [from, to), which lies at or after what is kept so far, to its end.
+  void keep(std::size_t from, std::size_t to) {
+    if (from != kept_)
+      std::char_traits<char>::move(str_.data() + kept_, str_.data() + from, to - from);
+    kept_ += to - from;
+  }
+  // Cuts the string to what was kept.
+  void finish() { str_.resize(kept_); }
+
+ private:
+  std::string &str_;
+  std::size_t kept_ = 0;
+};
+
 // The pieces of s between the occurrences of c outside quotes; no empty pieces.
 std::vector<std::string> kw_split_quoted(std::string_view s, char c);
+// The pieces of s between unquoted spaces, as kw_split_quoted gives them, each without the
+// quote characters that open and close quotes, as kw_quote_remover leaves it: in one walk.
+std::vector<std::string> kw_unquoted_words(std::string_view s);
 // Deletes the quote characters that open and close quotes, in place.
 void kw_quote_remover(std::string &str);
 // True when str holds nothing but spaces (character 32), or nothing at all.

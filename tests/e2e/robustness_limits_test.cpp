@@ -42,7 +42,7 @@ class LimitedShell : public testing::TestWithParam<t_limited_case> {};
 TEST_P(LimitedShell, SaysWhyALineFailsAndGoesOn) {
   const t_limited_case &c = GetParam();
   if (c.as_other_user && geteuid() != 0)
-    GTEST_SKIP() << "only root can start the shell as a user who owns no other process";
+    GTEST_SKIP() << "needs root to run the shell as a user with no other process";
   t_shell_options options;
   options.limits = c.limits;
   if (c.as_other_user) run_as_lone_user(options);

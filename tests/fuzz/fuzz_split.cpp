@@ -1,5 +1,5 @@
 // Splitting into pipeline pieces and words, and quote removal, against their rules; quote
-// removal never makes a word longer.
+// removal never makes a word longer, and the parser's words in one walk are the same.
 #include "fuzz_support.h"
 #include "line_rules.h"
 #include "utils/quote.h"
@@ -35,6 +35,7 @@ void check_words(std::string_view piece) {
     fuzz::check(word == expected, "quote removal follows the rules");
     fuzz::check(word.size() <= written, "quote removal never grows a word");
   }
+  fuzz::check(kw_unquoted_words(piece) == words, "the unquoted words are the words unquoted");
 }
 
 }  // namespace

@@ -3,7 +3,8 @@
 # builds: as root into a DESTDIR (sudo make install), then as that user into a prefix of their
 # own. Each install is a stripped program and a list of what it installed; the root install
 # leaves no file of the user's build tree to root; each uninstall, given the DESTDIR and PREFIX
-# of its install, removes exactly what that install put there, and one given others says so.
+# of its install, removes exactly what that install put there, the folders it made included, and
+# one given others says so.
 # Run by a normal user, the root install is left out.
 set -eu
 source=$1
@@ -59,7 +60,8 @@ check_tree() {
   installed=$(cd "$root$prefix" && find . -type f | sed 's|^\./||' | LC_ALL=C sort)
   [ "$installed" = "$expected" ] || fail "$root$prefix holds:
 $installed"
-  listed=$(sed "s|^$prefix/||" "$root$prefix/share/vorn/install_manifest.txt" | LC_ALL=C sort)
+  listed=$(grep -v '/$' "$root$prefix/share/vorn/install_manifest.txt" | sed "s|^$prefix/||" |
+           LC_ALL=C sort)
   [ "$listed" = "$expected" ] || fail "the list of $root$prefix names:
 $listed"
   if readelf -S "$root$prefix/bin/vorn" | grep -Eq '\.(symtab|debug_[a-z]+|comment) '; then
@@ -67,10 +69,14 @@ $listed"
   fi
   "$root$prefix/bin/vorn" </dev/null >/dev/null || fail "$root$prefix/bin/vorn does not run"
 }
-# After an uninstall no file is left, nor a directory of vorn's or libkwx's own.
-check_removed() {
-  left=$(cd "$1" && find . -type f -o -type d \( -name libkwx -o -name vorn \))
-  [ -z "$left" ] || fail "uninstall left in $1:
+# After an uninstall, what was in DIR before its install: check_left DIR [PATH...], each PATH
+# relative to DIR.
+check_left() {
+  dir=$1
+  shift
+  left=$(cd "$dir" && find . -mindepth 1 | sed 's|^\./||' | LC_ALL=C sort)
+  was=$(for path in "$@"; do echo "$path"; done | LC_ALL=C sort)
+  [ "$left" = "$was" ] || fail "uninstall left in $dir:
 $left"
 }
 
@@ -95,10 +101,23 @@ tr -s ' \n' '  ' <"$work/make.log" | grep -Fq "no vorn is installed under $work/
   fail "uninstall under the wrong DESTDIR did not say why"
 [ -f "$prefix/bin/vorn" ] || fail "uninstall under the wrong DESTDIR removed the user's install"
 run_make user uninstall PREFIX="$prefix" || fail "user: make uninstall PREFIX=... failed"
-check_removed "$prefix"
+# The install made the prefix itself.
+[ ! -e "$prefix" ] || fail "uninstall left $prefix:
+$(cd "$prefix" && find .)"
+
+# Into a prefix that holds one of the install's folders already and something of another program,
+# installed twice: the second install keeps the folders that the first one made.
+prefix=$work/user/opt
+run user mkdir -p "$prefix/bin" "$prefix/share"
+run user touch "$prefix/share/other"
+for time in first second; do
+  run_make user install PREFIX="$prefix" || fail "user: the $time make install PREFIX=... failed"
+done
+run_make user uninstall PREFIX="$prefix" || fail "user: make uninstall PREFIX=... failed"
+check_left "$prefix" bin share share/other
 if [ "$(id -u)" -eq 0 ]; then
   run_make root uninstall DESTDIR="$work/staged" || fail "root: make uninstall DESTDIR=... failed"
-  check_removed "$work/staged"
+  check_left "$work/staged"
   owned=$(find "$tree" ! -user "$user")
   [ -z "$owned" ] || fail "the root uninstall left files of the build tree to root:
 $owned"

@@ -6,9 +6,9 @@ set -u
 vorn_binary=$1
 skip=77
 
-[ "$(id -u)" -eq 0 ] || { echo "skipped: needs root to make a user and start sshd"; exit $skip; }
+[ "$(id -u)" -eq 0 ] || { echo "needs root to make a user and start sshd"; exit $skip; }
 for tool in /usr/sbin/sshd ssh scp sftp ssh-keygen rsync git su python3 timeout; do
-  command -v "$tool" >/dev/null 2>&1 || { echo "skipped: $tool is not installed"; exit $skip; }
+  command -v "$tool" >/dev/null 2>&1 || { echo "$tool is not installed"; exit $skip; }
 done
 
 work=$(mktemp -d /tmp/vorn-ssh.XXXXXX)

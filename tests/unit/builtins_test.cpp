@@ -150,21 +150,24 @@ TEST_P(Echo, WritesItsWords) {
 
 INSTANTIATE_TEST_SUITE_P(
     Words, Echo,
-    testing::Values(t_echo_case{{}, "\n"}, t_echo_case{{"-n"}, ""}, t_echo_case{{"a"}, "a\n"},
-                    t_echo_case{{"-n", "a", "b"}, "a b"}, t_echo_case{{"a", "-n"}, "a -n\n"},
-                    t_echo_case{{"-nnn", "-n-n", "x"}, "x"}, t_echo_case{{"n", "x"}, "x"},
-                    t_echo_case{{"--n", "n-", "x"}, "x"}, t_echo_case{{"-", "x"}, "- x\n"},
-                    t_echo_case{{"--", "x"}, "-- x\n"}, t_echo_case{{"-na"}, "-na\n"},
-                    t_echo_case{{"-N", "x"}, "-N x\n"}, t_echo_case{{"-n", "-a", "-n"}, "-a -n"},
-                    // leading white space is skipped, also before an option
-                    t_echo_case{{"\t  hi", " \v\f\rthere"}, "hi there\n"},
-                    t_echo_case{{"  -n", "x"}, "x"}, t_echo_case{{"a b "}, "a b \n"},
-                    // words left empty stay words, with their separators
-                    t_echo_case{{"   ", "x"}, " x\n"}, t_echo_case{{"", "x"}, " x\n"},
-                    t_echo_case{{"a", "", "b"}, "a  b\n"}, t_echo_case{{"-n", ""}, ""},
-                    t_echo_case{{"x", ""}, "x \n"},
-                    t_echo_case{{std::string(300000, 'w'), "end"},
-                                std::string(300000, 'w') + " end\n"}));
+    testing::Values(
+        t_echo_case{{}, "\n"}, t_echo_case{{"-n"}, ""}, t_echo_case{{"a"}, "a\n"},
+        t_echo_case{{"-n", "a", "b"}, "a b"}, t_echo_case{{"a", "-n"}, "a -n\n"},
+        t_echo_case{{"-nnn", "-n-n", "x"}, "x"}, t_echo_case{{"n", "x"}, "x"},
+        t_echo_case{{"--n", "n-", "x"}, "x"}, t_echo_case{{"-", "x"}, "- x\n"},
+        t_echo_case{{"--", "x"}, "-- x\n"}, t_echo_case{{"-na"}, "-na\n"},
+        t_echo_case{{"-N", "x"}, "-N x\n"}, t_echo_case{{"-n", "-a", "-n"}, "-a -n"},
+        // leading white space is skipped, also before an option
+        t_echo_case{{"\t  hi", " \v\f\rthere"}, "hi there\n"}, t_echo_case{{"  -n", "x"}, "x"},
+        t_echo_case{{"a b "}, "a b \n"},
+        // words left empty stay words, with their separators
+        t_echo_case{{"   ", "x"}, " x\n"}, t_echo_case{{"", "x"}, " x\n"},
+        t_echo_case{{"a", "", "b"}, "a  b\n"}, t_echo_case{{"-n", ""}, ""},
+        t_echo_case{{"x", ""}, "x \n"},
+        t_echo_case{{std::string(300000, 'w'), "end"}, std::string(300000, 'w') + " end\n"},
+        // A large word goes out on its own, after what was gathered before it.
+        t_echo_case{{"a", "b", std::string(70000, 'w'), "c", std::string(70000, 'x')},
+                    "a b " + std::string(70000, 'w') + " c " + std::string(70000, 'x') + "\n"}));
 
 // ---- pwd and cd
 

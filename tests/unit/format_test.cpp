@@ -69,4 +69,16 @@ INSTANTIATE_TEST_SUITE_P(Expanded, Formater,
                                          format_case{"echo   \"$V\"  ", "echo \"abc\""},
                                          format_case{"echo '$V'|cat", "echo '$V' | cat"}));
 
+// Words longer than the stretch passed over at once, ended by each kind of character.
+const std::string kLong(40, 'w');
+
+INSTANTIATE_TEST_SUITE_P(LongWords, Formater,
+                         testing::Values(format_case{"echo " + kLong, "echo " + kLong},
+                                         format_case{kLong + ">" + kLong + "|" + kLong,
+                                                     kLong + " > " + kLong + " | " + kLong},
+                                         format_case{kLong + "   '" + kLong + "  x'  " + kLong,
+                                                     kLong + " '" + kLong + "  x' " + kLong},
+                                         format_case{kLong + "\"$V\"" + kLong,
+                                                     kLong + "\"abc\"" + kLong}));
+
 }  // namespace

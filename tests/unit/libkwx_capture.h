@@ -73,6 +73,9 @@ inline size_t heap_in_use() {
   return 0;
 }
 #endif
+// Why a test that counts the allocator's bytes is skipped in a plain build.
+inline constexpr const char *kNeedsHeapAccounting =
+    "needs the sanitizer allocator (make test-sanitize runs it)";
 
 }  // namespace kwx_test
 

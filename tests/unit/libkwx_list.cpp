@@ -116,7 +116,7 @@ char **make_table(std::vector<const char *> strings) {
 class KwRelease : public ::testing::Test {
  protected:
   void SetUp() override {
-    if (!kwx_test::heap_accounting_available()) GTEST_SKIP() << "needs the sanitizer allocator";
+    if (!kwx_test::heap_accounting_available()) GTEST_SKIP() << kwx_test::kNeedsHeapAccounting;
     before = kwx_test::heap_in_use();
   }
   void expect_all_released() { EXPECT_EQ(kwx_test::heap_in_use(), before); }

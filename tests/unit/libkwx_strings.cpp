@@ -242,7 +242,7 @@ TEST(KwBuilders, StrfjoinCountsNullAsEmpty) {
 }
 
 TEST(KwBuilders, StrfjoinFreesBothInputsOnSuccess) {
-  if (!kwx_test::heap_accounting_available()) GTEST_SKIP() << "needs the sanitizer allocator";
+  if (!kwx_test::heap_accounting_available()) GTEST_SKIP() << kwx_test::kNeedsHeapAccounting;
   char *s1 = heap("first");
   char *s2 = heap("second");
   size_t before = kwx_test::heap_in_use() - 6 - 7;
@@ -287,7 +287,7 @@ TEST(KwBuilders, Strmerger) {
 }
 
 TEST(KwBuilders, StrmergerLeavesNothingBehindOnNull) {
-  if (!kwx_test::heap_accounting_available()) GTEST_SKIP() << "needs the sanitizer allocator";
+  if (!kwx_test::heap_accounting_available()) GTEST_SKIP() << kwx_test::kNeedsHeapAccounting;
   size_t before = kwx_test::heap_in_use();
   EXPECT_EQ(kw_strmerger(4, "a", "b", nullptr, "d"), nullptr);
   EXPECT_EQ(kwx_test::heap_in_use(), before);

@@ -69,7 +69,12 @@ INSTANTIATE_TEST_SUITE_P(
                     t_clean_case{"cat > 'x y z", "cat "},
                     // A mixed run ends where the character changes: the rest is its target.
                     t_clean_case{"ls <> x", "ls  x"}, t_clean_case{"a >< b", "a  b"},
-                    t_clean_case{"a >> > b", "a  b"}, t_clean_case{"echo a>b c", "echo a c"}));
+                    t_clean_case{"a >> > b", "a  b"}, t_clean_case{"echo a>b c", "echo a c"},
+                    // Longer than the stretch kept at once, before and after each cut.
+                    t_clean_case{std::string(20, 'a') + " > " + std::string(20, 'b') + " " +
+                                     std::string(20, 'c') + " '>" + std::string(20, 'd') + "'",
+                                 std::string(20, 'a') + "  " + std::string(20, 'c') + " '>" +
+                                     std::string(20, 'd') + "'"}));
 
 // Each walk starts in a fresh directory holding the files in ("data\n"), old ("old\n") and
 // the directory dir.

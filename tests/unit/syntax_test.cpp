@@ -77,4 +77,19 @@ INSTANTIATE_TEST_SUITE_P(
         syntax_case{"a <<>>>>> b", run_message(">>>>>"), true},
         syntax_case{"a >> b <<<< c >>> d", run_message("<<<<"), true}));
 
+// Words longer than the stretch the walk passes over at once, with what it must see inside,
+// at and after their ends.
+const std::string kLong(40, 'w');
+
+INSTANTIATE_TEST_SUITE_P(
+    LongWords, SyntaxVerif,
+    testing::Values(syntax_case{"echo " + kLong, "", false},
+                    syntax_case{kLong + "|" + kLong, "", false},
+                    syntax_case{kLong + "'" + kLong + "|'" + kLong, "", false},
+                    syntax_case{"echo " + kLong + " |", pipe_message, true},
+                    syntax_case{kLong + "||" + kLong, pipe_message, true},
+                    syntax_case{kLong + "\"" + kLong, quote_message, true},
+                    syntax_case{kLong + ">>>" + kLong, run_message(">>>"), true},
+                    syntax_case{std::string(33, ' ') + "|", pipe_message, true}));
+
 }  // namespace
