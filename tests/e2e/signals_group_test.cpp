@@ -230,8 +230,8 @@ TEST(BackgroundStart, WaitsForTheForeground) {
   shell.type("fg\n");
   shell.wait_for(shell.prompt());
   shell.wait_for_line_editor();
-  shell.type("cat\n");
-  shell.wait_for("cat\r\n");
+  shell.type("sh -c 'echo started; exec cat'\n");
+  shell.wait_for("started\r\n");
   shell.type("typed\n");
   EXPECT_EQ(shell.wait_for("typed\r\ntyped\r\n"), "typed\r\ntyped\r\n");
   shell.press_ctrl_d();
