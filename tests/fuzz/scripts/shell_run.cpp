@@ -78,14 +78,23 @@ t_call call_of(pid_t pid) {
 
 // The path an openat of the process names, as the process would resolve it.
 std::optional<fs::path> opened_path(pid_t pid, const t_call &call) {
-  char path[4096];
   const std::string mem = "/proc/" + std::to_string(pid) + "/mem";
   const int fd = open(mem.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd == -1) return std::nullopt;
-  const ssize_t got = pread(fd, path, sizeof path - 1, static_cast<off_t>(call.args[1]));
+  // A page at a time: the page after the one the name ends in may not be mapped.
+  std::string path;
+  for (unsigned long at = call.args[1]; path.size() < 4096;) {
+    char page[4096];
+    const std::size_t size = sizeof page - at % sizeof page;
+    const ssize_t got = pread(fd, page, size, static_cast<off_t>(at));
+    if (got <= 0) break;
+    const std::string_view bytes(page, static_cast<std::size_t>(got));
+    path.append(bytes.substr(0, bytes.find('\0')));
+    if (bytes.find('\0') != std::string_view::npos) break;
+    at += static_cast<unsigned long>(got);
+  }
   close(fd);
-  if (got <= 0) return std::nullopt;
-  path[got] = '\0';
+  if (path.empty()) return std::nullopt;
   const fs::path named(path);
   if (named.is_absolute()) return named;
   std::error_code error;
