@@ -7,25 +7,29 @@
 // in that read the script alike.
 //   fuzz_scripts [--seed N] [--seconds S | --scripts N] [--script I] [--kinds K,...]
 //                [--faults F,...] [--expect-finding] [--shell P] [--plain-shell P] [--shim P]
-//                [--findings DIR]
+//                [--findings DIR] [--jobs N]
 // Kinds: command-string, script-file, stdin-file, stdin-pipe, stdin-socket, dev-stdin-pipe.
 // Faults: allocation, memory, signal, or none.
 // Script I of a seed is the same script with the same faults whatever ran before it: --script
-// replays it alone.
+// replays it alone. N jobs take the scripts in turns, each in a directory of its own.
 #include <sys/prctl.h>
 #include <sys/wait.h>
 
+#include <atomic>
 #include <chrono>
 #include <csignal>
 #include <cstdio>
 #include <cstring>
 #include <map>
+#include <memory>
+#include <mutex>
 #include <optional>
 #include <random>
 #include <set>
 #include <sstream>
 #include <stdexcept>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "helpers/files.h"
@@ -50,6 +54,7 @@ struct t_options {
   std::set<t_fault::t_type> faults = {t_fault::t_type::allocation, t_fault::t_type::memory_limit,
                                       t_fault::t_type::signal};
   bool expect_finding = false;
+  int jobs = 1;
   t_binaries binaries{VORN_BINARY, VORN_PLAIN_BINARY, VORN_FAIL_ALLOC_SHIM};
   fs::path findings = VORN_FINDINGS_DIR;
 };
@@ -109,6 +114,8 @@ t_options parse_options(int argc, char **argv) {
       options.binaries.plain_shell = fs::absolute(value);
     } else if (name == "--shim") {
       options.binaries.shim = fs::absolute(value);
+    } else if (name == "--jobs") {
+      options.jobs = std::max(1, std::stoi(value));
     } else if (name == "--findings") {
       options.findings = fs::absolute(value);
     } else {
@@ -175,12 +182,40 @@ struct t_figures {
   std::map<std::string, long> faults;  // by kind, "fired" and "sent" among them
   std::map<std::string, long> findings;
   std::map<std::string, long> first_finding_script;
+
+  void add(const t_figures &other) {
+    scripts += other.scripts;
+    runs += other.runs;
+    for (const auto &[name, count] : other.faults) faults[name] += count;
+    for (const auto &[what, count] : other.findings) findings[what] += count;
+    for (const auto &[what, n] : other.first_finding_script) {
+      const auto [at, fresh] = first_finding_script.emplace(what, n);
+      if (!fresh) at->second = std::min(at->second, n);
+    }
+  }
+
+  long finding_count() const {
+    long count = 0;
+    for (const auto &[what, n] : findings) count += n;
+    return count;
+  }
+};
+
+// What the jobs share: the output, the count of reproducers kept, and counts for the progress.
+struct t_shared {
+  std::mutex output;
+  std::atomic<int> kept = 0;
+  std::atomic<long> scripts = 0;
+  std::atomic<long> runs = 0;
+  std::atomic<long> findings = 0;
 };
 
 class t_fuzzer {
  public:
-  explicit t_fuzzer(const t_options &options)
+  t_fuzzer(const t_options &options, t_shared &shared, int job)
       : options_(options),
+        shared_(shared),
+        job_(job),
         names_{world_.markers(), world_.work()},
         end_(t_clock::now() + std::chrono::duration_cast<t_clock::duration>(
                                   std::chrono::duration<double>(options.seconds))) {
@@ -191,25 +226,12 @@ class t_fuzzer {
   const t_figures &figures() const { return figures_; }
 
   void run() {
-    auto next_progress = t_clock::now() + std::chrono::minutes(1);
-    for (long n = options_.only_script.value_or(1);; ++n) {
-      if (options_.only_script && n != *options_.only_script) break;
-      if (!options_.only_script && options_.scripts && n > *options_.scripts) break;
+    if (options_.only_script) return fuzz_script(*options_.only_script);
+    for (long n = 1 + job_;; n += options_.jobs) {
+      if (options_.scripts && n > *options_.scripts) break;
       if (time_up()) break;
       fuzz_script(n);
-      if (t_clock::now() >= next_progress) {
-        next_progress += std::chrono::minutes(1);
-        std::printf("fuzz_scripts: %ld scripts, %ld runs, %ld findings so far\n", figures_.scripts,
-                    figures_.runs, finding_count());
-        std::fflush(stdout);
-      }
     }
-  }
-
-  long finding_count() const {
-    long count = 0;
-    for (const auto &[what, n] : figures_.findings) count += n;
-    return count;
   }
 
  private:
@@ -225,6 +247,7 @@ class t_fuzzer {
     script_ = make_script(random, names_);
     number_ = n;
     ++figures_.scripts;
+    ++shared_.scripts;
     references_.clear();
     plain_references_.clear();
     try {
@@ -329,8 +352,8 @@ class t_fuzzer {
     fault.delay_us = static_cast<int>(static_cast<double>(c % 1000000) / 1e6 * span_us);
   }
 
-  // Near what the script needs: from a little below the shell's size at rest to a little above
-  // twice what the fault-free run took beyond it.
+  // Near what the script needs: from the shell's size at rest, which a start needs, to a little
+  // above twice what the fault-free run took beyond it, as the shim saw its peak.
   unsigned long memory_limit(t_kind kind, std::uint64_t a) {
     if (!plain_references_.contains(kind)) {
       t_fault unlimited;
@@ -339,14 +362,13 @@ class t_fuzzer {
       check(kind, {}, plain, &references_.at(kind));
       plain_references_.emplace(kind, plain);
     }
-    const long beyond =
-        plain_references_.at(kind).peak_rss_kb - static_cast<long>(memory_base_.resident_kb);
-    const unsigned long span = 2 * static_cast<unsigned long>(std::max(beyond, 1024L)) + 8192;
-    return memory_base_.virtual_kb - 4096 + a % span;
+    const unsigned long peak = std::max(plain_references_.at(kind).peak_kb, memory_base_);
+    return memory_base_ + a % (2 * (peak - memory_base_) + 4096);
   }
 
   t_result run(t_kind kind, const t_fault &fault, std::uint64_t timing_seed) {
     ++figures_.runs;
+    ++shared_.runs;
     return run_shell(world_, options_.binaries, script_.text, kind, fault, timing_seed);
   }
 
@@ -439,6 +461,8 @@ class t_fuzzer {
   }
 
   void report(const t_finding &finding) {
+    const std::lock_guard<std::mutex> one_at_a_time(shared_.output);
+    ++shared_.findings;
     ++figures_.findings[finding.what.substr(0, finding.what.find(':'))];
     figures_.first_finding_script.try_emplace(finding.what.substr(0, finding.what.find(':')),
                                               number_);
@@ -450,7 +474,7 @@ class t_fuzzer {
         std::string(name_of(finding.kind)).c_str(), describe(finding.fault).c_str(),
         finding.what.c_str(), status_text(finding.result).c_str(),
         visible(finding.result.err).c_str(), visible(script_.text).c_str());
-    if (++kept_ <= kKeptFindings) keep(finding);
+    if (++shared_.kept <= kKeptFindings) keep(finding);
     std::fflush(stdout);
   }
 
@@ -476,20 +500,20 @@ class t_fuzzer {
   }
 
   const t_options &options_;
+  t_shared &shared_;
+  const int job_;
   const t_world world_;
   const t_script_names names_;
   const t_clock::time_point end_;
-  t_memory_base memory_base_;
+  unsigned long memory_base_ = 0;
   t_script script_;
   long number_ = 0;
   std::map<t_kind, t_result> references_;
   std::map<t_kind, t_result> plain_references_;
   t_figures figures_;
-  int kept_ = 0;
 };
 
-void print_figures(const t_options &options, const t_fuzzer &fuzzer, double seconds) {
-  const t_figures &figures = fuzzer.figures();
+void print_figures(const t_options &options, const t_figures &figures, double seconds) {
   std::printf("fuzz_scripts: %ld scripts, %ld runs in %.0f s (seed %llu)\n", figures.scripts,
               figures.runs, seconds, static_cast<unsigned long long>(options.seed));
   long injected = 0;
@@ -502,7 +526,7 @@ void print_figures(const t_options &options, const t_fuzzer &fuzzer, double seco
     std::printf("    %-40s %6ld, %ld of them fired\n", name.c_str(), count,
                 fired == figures.faults.end() ? 0L : fired->second);
   }
-  std::printf("  findings: %ld\n", fuzzer.finding_count());
+  std::printf("  findings: %ld\n", figures.finding_count());
   for (const auto &[what, count] : figures.findings)
     std::printf("    %-40s %6ld, first in script %ld\n", what.c_str(), count,
                 figures.first_finding_script.at(what));
@@ -523,6 +547,42 @@ void take_signals() {
   prctl(PR_SET_CHILD_SUBREAPER, 1);
 }
 
+// The jobs side by side, a line of progress a minute; the figures of them all. Throws what
+// stopped a job.
+t_figures run_jobs(const t_options &options) {
+  t_shared shared;
+  std::vector<std::unique_ptr<t_fuzzer>> fuzzers;
+  for (int job = 0; job < options.jobs; ++job)
+    fuzzers.push_back(std::make_unique<t_fuzzer>(options, shared, job));
+  std::atomic<int> running = options.jobs;
+  std::vector<std::string> errors(static_cast<std::size_t>(options.jobs));
+  std::vector<std::thread> threads;
+  for (int job = 0; job < options.jobs; ++job)
+    threads.emplace_back([&, job] {
+      try {
+        fuzzers[static_cast<std::size_t>(job)]->run();
+      } catch (const std::exception &error) {
+        errors[static_cast<std::size_t>(job)] = error.what();
+      }
+      --running;
+    });
+  for (auto next = t_clock::now() + std::chrono::minutes(1); running > 0;) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    if (t_clock::now() < next) continue;
+    next += std::chrono::minutes(1);
+    const std::lock_guard<std::mutex> one_at_a_time(shared.output);
+    std::printf("fuzz_scripts: %ld scripts, %ld runs, %ld findings so far\n", shared.scripts.load(),
+                shared.runs.load(), shared.findings.load());
+    std::fflush(stdout);
+  }
+  for (std::thread &thread : threads) thread.join();
+  for (const std::string &error : errors)
+    if (!error.empty()) throw std::runtime_error(error);
+  t_figures figures;
+  for (const auto &fuzzer : fuzzers) figures.add(fuzzer->figures());
+  return figures;
+}
+
 }  // namespace
 }  // namespace vorn_fuzz
 
@@ -535,20 +595,20 @@ int main(int argc, char **argv) {
     std::fprintf(stderr,
                  "fuzz_scripts: %s\nusage: fuzz_scripts [--seed N] [--seconds S | --scripts N] "
                  "[--script I] [--kinds K,...] [--faults F,...] [--expect-finding] [--shell P] "
-                 "[--plain-shell P] [--shim P] [--findings DIR]\n",
+                 "[--plain-shell P] [--shim P] [--findings DIR] [--jobs N]\n",
                  error.what());
     return 2;
   }
   std::printf("fuzz_scripts: seed %llu\n", static_cast<unsigned long long>(options.seed));
   std::fflush(stdout);
+  if (options.only_script) options.jobs = 1;
   take_signals();
   const auto start = std::chrono::steady_clock::now();
   try {
-    t_fuzzer fuzzer(options);
-    fuzzer.run();
-    print_figures(options, fuzzer,
+    const t_figures figures = run_jobs(options);
+    print_figures(options, figures,
                   std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
-    const bool found = fuzzer.finding_count() > 0;
+    const bool found = figures.finding_count() > 0;
     if (options.expect_finding)
       std::printf("fuzz_scripts: %s\n",
                   found ? "the broken build was caught" : "NOTHING FOUND in a broken build");

@@ -465,11 +465,12 @@ class t_watch {
   bool delivered_ = false;
 };
 
-// The shim's report: "allocations N" at the end, "failed N" for each failure.
+// The shim's report: "allocations N" and "peak KB" at the end, "failed N" for each failure.
 void read_report(const fs::path &path, t_result &result) {
   std::istringstream words(read_text(path));
   for (std::string word; words >> word;) {
     if (word == "allocations") words >> result.allocations;
+    if (word == "peak") words >> result.peak_kb;
     if (word == "failed") result.fault_fired = true;
   }
 }
@@ -596,9 +597,7 @@ t_result run_shell(const t_world &world, const t_binaries &binaries, std::string
     result.state = timed_out.value_or("");
     result.fault_fired = watch.delivered();
     if (timed_out) kill(pid, SIGKILL);
-    rusage usage{};
-    wait4(pid, &result.wait_status, 0, &usage);
-    result.peak_rss_kb = usage.ru_maxrss;
+    waitpid(pid, &result.wait_status, 0);
     stop = true;
     reap_group(pid);
   }
@@ -610,7 +609,7 @@ t_result run_shell(const t_world &world, const t_binaries &binaries, std::string
   return result;
 }
 
-t_memory_base measure_memory_base(const t_world &world, const t_binaries &binaries) {
+unsigned long measure_memory_base(const t_world &world, const t_binaries &binaries) {
   world.lay_out();
   t_launch launch(binaries.plain_shell, {"vorn"}, environment_of(world, binaries, {}));
   const t_input input = input_of(t_kind::input_pipe, world);
@@ -618,21 +617,19 @@ t_memory_base measure_memory_base(const t_world &world, const t_binaries &binari
   const pid_t pid = launch.start(input.shell_end, out, out, world.work(), 0);
   close(input.shell_end);
   close(out);
-  t_memory_base base;
-  for (int tries = 0; tries < 10000 && base.virtual_kb == 0; ++tries) {
+  unsigned long base = 0;
+  for (int tries = 0; tries < 10000 && base == 0; ++tries) {
     if (is_reading_call(call_of(pid).number)) {
       std::istringstream status(proc_text(pid, "status"));
-      for (std::string line; std::getline(status, line);) {
-        if (line.starts_with("VmPeak:")) base.virtual_kb = std::stoul(line.substr(7));
-        if (line.starts_with("VmHWM:")) base.resident_kb = std::stoul(line.substr(6));
-      }
+      for (std::string line; std::getline(status, line);)
+        if (line.starts_with("VmPeak:")) base = std::stoul(line.substr(7));
     }
     usleep(1000);
   }
   close(input.feed_end);
   waitpid(pid, nullptr, 0);
   reap_group(pid);
-  if (base.virtual_kb == 0) throw std::runtime_error("the plain shell did not wait for input");
+  if (base == 0) throw std::runtime_error("the plain shell did not wait for input");
   return base;
 }
 

@@ -77,8 +77,9 @@ struct t_result {
   // The fault was there: a failed allocation, a signal sent while the shell still ran. A memory
   // limit is not seen: only what the shell says of it tells.
   bool fault_fired = false;
-  unsigned long allocations = 0;  // as the shim counted them
-  long peak_rss_kb = 0;
+  // As the shim saw them at the end: the allocations and the largest address space (kB).
+  unsigned long allocations = 0;
+  unsigned long peak_kb = 0;
   double seconds = 0;
   // What the shell was doing when the run timed out.
   std::string state;
@@ -92,11 +93,7 @@ bool fits(t_kind kind, std::size_t script_size);
 t_result run_shell(const t_world &world, const t_binaries &binaries, std::string_view script,
                    t_kind kind, const t_fault &fault, std::uint64_t timing_seed);
 
-// The plain build's address space and resident size at rest, in KB.
-struct t_memory_base {
-  unsigned long virtual_kb = 0;
-  unsigned long resident_kb = 0;
-};
-t_memory_base measure_memory_base(const t_world &world, const t_binaries &binaries);
+// The plain build's address space at rest, in kB.
+unsigned long measure_memory_base(const t_world &world, const t_binaries &binaries);
 
 }  // namespace vorn_fuzz
