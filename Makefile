@@ -85,10 +85,13 @@ fuzz-keys:
 	@build-sanitize/tests/fuzz/keys/fuzz_keys --seconds $(FUZZ_SECONDS) $(if $(SEED),--seed $(SEED))
 
 # Random scripts under random faults (failed allocations, a memory limit, SIGINT and SIGQUIT),
-# run by the sanitize build's shell through every kind of input for FUZZ_SECONDS; SEED=n replays
-# a run. A finding's reproducer goes to build-sanitize/fuzz-scripts/findings/.
+# run by the sanitize build's shell through every kind of input for FUZZ_SECONDS, in FUZZ_JOBS
+# jobs (half the cores by default); SEED=n replays a run. A finding's reproducer goes to
+# build-sanitize/fuzz-scripts/findings/.
+FUZZ_JOBS ?= $(shell echo $$(( $(JOBS) > 1 ? $(JOBS) / 2 : 1 )))
 fuzz-scripts:
 	@bash .ci/deps build package test
 	@[ -f build-sanitize/build.ninja ] || cmake --preset sanitize >/dev/null
 	@bash .ci/build build-sanitize --target fuzz_scripts
-	@build-sanitize/tests/fuzz/scripts/fuzz_scripts --seconds $(FUZZ_SECONDS) $(if $(SEED),--seed $(SEED))
+	@build-sanitize/tests/fuzz/scripts/fuzz_scripts --seconds $(FUZZ_SECONDS) --jobs $(FUZZ_JOBS) \
+	  $(if $(SEED),--seed $(SEED))
