@@ -208,6 +208,7 @@ struct t_shared {
   std::atomic<long> scripts = 0;
   std::atomic<long> runs = 0;
   std::atomic<long> findings = 0;
+  const t_clock::time_point start = t_clock::now();
 };
 
 class t_fuzzer {
@@ -467,9 +468,11 @@ class t_fuzzer {
     figures_.first_finding_script.try_emplace(finding.what.substr(0, finding.what.find(':')),
                                               number_);
     std::printf(
-        "fuzz_scripts: FINDING in script %ld of seed %llu (replay: --seed %llu --script %ld)\n"
-        "  input: %s\n  fault: %s\n  what broke: %s\n  %s; stderr: \"%s\"\n  script:\n%s\n",
+        "fuzz_scripts: FINDING in script %ld of seed %llu after %.0f s (replay: --seed %llu "
+        "--script %ld)\n  input: %s\n  fault: %s\n  what broke: %s\n  %s; stderr: \"%s\"\n"
+        "  script:\n%s\n",
         number_, static_cast<unsigned long long>(options_.seed),
+        std::chrono::duration<double>(t_clock::now() - shared_.start).count(),
         static_cast<unsigned long long>(options_.seed), number_,
         std::string(name_of(finding.kind)).c_str(), describe(finding.fault).c_str(),
         finding.what.c_str(), status_text(finding.result).c_str(),
