@@ -33,7 +33,7 @@ constexpr std::array<t_delimiter, 6> kDelimiters = {
     {{"E", "E"}, {"EOF", "EOF"}, {"'Q'", "Q"}, {"\"Z\"", "Z"}, {"x'y'", "xy"}, {"END", "END"}}};
 
 // Targets of "<": files that exist, one that does not, a directory, a file nobody may read, and
-// a FIFO whose writer comes only once the shell waits for it.
+// a FIFO whose writer comes only once the shell waits for it, at most once in a line.
 constexpr std::array<std::string_view, 7> kInputs = {
     "in1", "in2", "missing", "dir", "/proc/sys/vm/compact_memory", "fi", "in1"};
 // Targets of ">" and ">>" that no other command of the line reads: a directory, a file in a
@@ -115,8 +115,13 @@ class t_maker {
     if ((first && program) || chance(random_, 0.3)) redirections.push_back(input());
     if (chance(random_, 0.2)) redirections.push_back(input());
     for (int n = pick(random_, 0, 2); n > 0; --n) redirections.push_back(output());
-    for (std::string &r : redirections)
-      words.insert(words.begin() + pick(random_, 0, static_cast<int>(words.size())), std::move(r));
+    // Anywhere among the words, but in the order they were made: their documents follow the
+    // line in that order.
+    int after = 0;
+    for (std::string &r : redirections) {
+      after = pick(random_, after, static_cast<int>(words.size()));
+      words.insert(words.begin() + after++, std::move(r));
+    }
     std::string text;
     for (const std::string &word : words) text += (text.empty() ? "" : " ") + word;
     return text;
@@ -147,6 +152,8 @@ class t_maker {
     if (chance(random_, 0.5)) return heredoc();
     std::string target(one_of(random_, kInputs));
     if (chance(random_, 0.15) && !written_.contains("o1")) target = "o1";
+    // Two readers of one FIFO share what its writers gave them both: which gets what is a race.
+    if (target == "fi" && read_.contains(target)) target = "in1";
     read_.insert(target);
     return "< " + target;
   }
