@@ -44,6 +44,7 @@ using t_clock = std::chrono::steady_clock;
 constexpr int kFaultRunsPerKind = 2;
 // Reproducers kept at most: a broken build finds the same fault over and over.
 constexpr int kKeptFindings = 50;
+volatile sig_atomic_t stop_asked = 0;
 
 struct t_options {
   std::uint64_t seed = std::random_device{}();
@@ -238,7 +239,8 @@ class t_fuzzer {
  private:
   // Only a run for a time ends in the middle of a script.
   bool time_up() const {
-    return !options_.only_script && !options_.scripts && t_clock::now() >= end_;
+    return stop_asked != 0 ||
+           (!options_.only_script && !options_.scripts && t_clock::now() >= end_);
   }
 
   // The fault-free runs first, each kind of input checked against the others; then the faulty
@@ -535,16 +537,22 @@ void print_figures(const t_options &options, const t_figures &figures, double se
                 figures.first_finding_script.at(what));
 }
 
-// Started in the background of a script, the fuzzer has SIGINT and SIGQUIT ignored, and its
-// shells would keep them so; a reader of a pipe that went away is an error, not an end.
+// The first SIGINT, SIGTERM or SIGHUP ends the run after the shells running now, with its
+// figures and nothing left behind; the next one ends it at once.
+void ask_to_stop(int num) {
+  stop_asked = 1;
+  std::signal(num, SIG_DFL);
+}
+
+// Started in the background of a script, the fuzzer has SIGINT and SIGQUIT blocked or ignored;
+// its shells start with every signal's default. A reader of a pipe that went away is an error,
+// not an end.
 void take_signals() {
   sigset_t keys;
   sigemptyset(&keys);
-  for (const int num : {SIGINT, SIGQUIT}) {
-    std::signal(num, SIG_DFL);
-    sigaddset(&keys, num);
-  }
+  for (const int num : {SIGINT, SIGQUIT, SIGTERM, SIGHUP}) sigaddset(&keys, num);
   sigprocmask(SIG_UNBLOCK, &keys, nullptr);
+  for (const int num : {SIGINT, SIGTERM, SIGHUP}) std::signal(num, ask_to_stop);
   std::signal(SIGPIPE, SIG_IGN);
   // What a shell killed by a signal left running comes back here, to be ended with its run.
   prctl(PR_SET_CHILD_SUBREAPER, 1);
