@@ -6,7 +6,8 @@ JOBS := $(shell nproc)
 PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 
-.PHONY: run test test-sanitize test-clang build install uninstall package bench-deps bench fuzz fuzz-keys
+.PHONY: run test test-sanitize test-clang build install uninstall package bench-deps bench fuzz fuzz-keys \
+        fuzz-scripts
 
 # The shell and libkwx, and the tests too once `make test` has switched them on in build/.
 build:
@@ -82,3 +83,15 @@ fuzz-keys:
 	@[ -f build-sanitize/build.ninja ] || cmake --preset sanitize >/dev/null
 	@bash .ci/build build-sanitize --target fuzz_keys
 	@build-sanitize/tests/fuzz/keys/fuzz_keys --seconds $(FUZZ_SECONDS) $(if $(SEED),--seed $(SEED))
+
+# Random scripts under random faults (failed allocations, a memory limit, SIGINT and SIGQUIT),
+# run by the sanitize build's shell through every kind of input for FUZZ_SECONDS, in FUZZ_JOBS
+# jobs (half the cores by default); SEED=n replays a run. A finding's reproducer goes to
+# build-sanitize/fuzz-scripts/findings/.
+FUZZ_JOBS ?= $(shell echo $$(( $(JOBS) > 1 ? $(JOBS) / 2 : 1 )))
+fuzz-scripts:
+	@bash .ci/deps build package test
+	@[ -f build-sanitize/build.ninja ] || cmake --preset sanitize >/dev/null
+	@bash .ci/build build-sanitize --target fuzz_scripts
+	@build-sanitize/tests/fuzz/scripts/fuzz_scripts --seconds $(FUZZ_SECONDS) --jobs $(FUZZ_JOBS) \
+	  $(if $(SEED),--seed $(SEED))

@@ -7,8 +7,9 @@
 //   VORN_FAIL_ALLOC_FROM_START=1  the count starts as main is entered, for a shell that never
 //                         reads its standard input (command mode); what the runtime allocates
 //                         before main is not the shell's to survive;
-//   VORN_ALLOC_REPORT=F   at exit, "allocations <count>" and "stacks <distinct call stacks>" are
-//                         appended to F; at the failure, "failed <N>" and its call stack.
+//   VORN_ALLOC_REPORT=F   at exit, "allocations <count>", "stacks <distinct call stacks>" and
+//                         "peak <the largest address space, in kB>" are appended to F; at the
+//                         failure, "failed <N>" and its call stack.
 // Two switches pick a place instead of a number, where the number would depend on what the line
 // editor makes of the keys:
 //   VORN_FAIL_ALLOC_AFTER_GETCWD=N   the first allocation after the shell's Nth call of getcwd
@@ -277,11 +278,24 @@ __attribute__((constructor)) void start() {
   for (const char *name : own_variables) unsetenv(name);
 }
 
+// The VmPeak of /proc/self/status, read without allocating; 0 when it cannot be had.
+unsigned long peak_kb() {
+  char status[4096];
+  const int fd = open("/proc/self/status", O_RDONLY | O_CLOEXEC);
+  if (fd == -1) return 0;
+  const ssize_t got = next.read(fd, status, sizeof status - 1);
+  close(fd);
+  if (got <= 0) return 0;
+  status[got] = '\0';
+  const char *peak = std::strstr(status, "VmPeak:");
+  return peak ? std::strtoul(peak + 7, nullptr, 10) : 0;
+}
+
 __attribute__((destructor)) void stop() {
   if (getpid() != state.owner) return;
   char line[128];
-  std::snprintf(line, sizeof line, "allocations %lu\nstacks %zu\n", state.counted,
-                state.stack_count);
+  std::snprintf(line, sizeof line, "allocations %lu\nstacks %zu\npeak %lu\n", state.counted,
+                state.stack_count, peak_kb());
   append_report(line);
 }
 
