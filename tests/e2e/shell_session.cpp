@@ -386,6 +386,12 @@ void t_shell_session::resize(unsigned short rows, unsigned short columns) {
     throw std::system_error(errno, std::generic_category(), "TIOCSWINSZ");
 }
 
+void t_shell_session::hang_up() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+  closed_ = true;
+}
+
 std::string t_shell_session::wait_for(std::string_view text) {
   auto deadline = t_clock::now() + kWaitBound;
   while (true) {

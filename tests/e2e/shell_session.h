@@ -105,6 +105,9 @@ class t_shell_session {
   void press_ctrl_d() { type("\x04"); }
   // Gives the terminal a new size, as a window resized does: its foreground group gets SIGWINCH.
   void resize(unsigned short rows, unsigned short columns);
+  // Closes this side of the terminal, as a closed window does: the terminal hangs up, and every
+  // wait for its output fails from then on.
+  void hang_up();
 
   // Waits until text appears in the terminal output after the cursor, moves the cursor just past
   // it and gives the output from the old cursor to there, text included (raw bytes).
