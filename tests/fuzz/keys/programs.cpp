@@ -20,6 +20,9 @@ const std::vector<t_program> kSignalling = {
     {"sh -c 'kill -TTIN $$; echo on-$((#))'", 1, "on-"},
     {"sh -c 'kill -TTOU $$; echo on-$((#))'", 1, "on-"},
     {"sh -c 'kill -STOP $$; echo on-$((#))' | cat", 1, "on-"},
+    // Continued, a program still has the terminal: a stty that sets modes would stop it again.
+    {"sh -c 'kill -STOP $$; stty $(stty -g); echo on-$((#))'", 1, "on-"},
+    {"sh -c 'kill -TSTP 0; stty $(stty -g); echo on-$((#))'", 1, "on-"},
     // As a full-screen program stops at Ctrl-Z, once it has put the terminal back.
     {"sh -c 'trap \"kill -STOP $$\" TSTP; kill -TSTP $$; echo on-$((#))'", 2, "on-"},
     {"sh -c 'trap \"kill -STOP 0\" TSTP; kill -TSTP 0; echo on-$((#))'", 2, "on-"},
