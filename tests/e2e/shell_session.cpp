@@ -98,6 +98,7 @@ class t_launch {
         directory_steps_(options.directory.begin(), options.directory.end()),
         environment_(options.environment),
         limits_(options.limits),
+        default_signals_(options.default_signals),
         user_(options.user),
         words_(options.arguments) {
     words_.insert(words_.begin(), options.name);
@@ -123,6 +124,7 @@ class t_launch {
     if (close_range(3, ~0U, CLOSE_RANGE_CLOEXEC) != 0) fail("close_range", 126);
     limit_and_become_user();
     signal(SIGPIPE, SIG_DFL);
+    default_signals();
     execve(binary_.c_str(), argv_.data(), envp_.data());
     fail("execve", 127);
   }
@@ -178,6 +180,16 @@ class t_launch {
     return true;
   }
 
+  void default_signals() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int num : default_signals_) {
+      signal(num, SIG_DFL);
+      sigaddset(&held, num);
+    }
+    sigprocmask(SIG_UNBLOCK, &held, nullptr);
+  }
+
   void limit_and_become_user() {
     for (const t_resource_limit &limit : limits_) {
       const rlimit both = {limit.value, limit.value};
@@ -194,6 +206,7 @@ class t_launch {
   std::vector<std::filesystem::path> directory_steps_;
   std::vector<std::string> environment_;
   std::vector<t_resource_limit> limits_;
+  std::vector<int> default_signals_;
   std::optional<uid_t> user_;
   std::vector<char *> envp_;
   std::vector<std::string> words_;

@@ -50,6 +50,9 @@ struct t_shell_options {
   // The shell's starting directory; empty: a fresh temporary one, removed at the end.
   std::filesystem::path directory;
   std::vector<t_resource_limit> limits = {};
+  // Signals the shell starts with at their default and not held back, whatever the test started
+  // with (a test run under nohup has SIGHUP ignored, and the shell would keep it so).
+  std::vector<int> default_signals = {};
   // The user and group id the shell runs as, with no supplementary groups; none: the test's.
   // Such a shell runs from a copy that user can reach, and its own starting directory is its.
   std::optional<uid_t> user = std::nullopt;

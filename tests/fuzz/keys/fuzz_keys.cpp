@@ -135,6 +135,9 @@ class t_world {
         {"PATH=" + (dir_.path() / "bin").string() + ":/usr/bin:/bin", "HOME=/nonexistent", mark});
     options.directory = dir_.path() / "work";
     options.limits = {{RLIMIT_CORE, 0}};
+    // Under nohup a shell would outlive its hangup, and its programs with it; the other signals
+    // of the bursts would stop or end nothing.
+    options.default_signals = {SIGHUP, SIGUSR1, SIGALRM, SIGTERM, SIGTSTP, SIGTTIN, SIGTTOU};
     // Small enough for the editor's pager after its question.
     options.rows = 12;
     options.columns = 80;
