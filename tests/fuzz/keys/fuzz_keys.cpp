@@ -108,12 +108,28 @@ t_options parse_options(int argc, char **argv) {
   return options;
 }
 
+// The system's programs the bursts run, and the only ones the shell finds: any other might be one
+// that Ctrl-C does not end (a burst that erases "exit" down to "ex" started an editor in its line
+// mode), which would look like a shell that stopped answering; and the keys list the same
+// completions on every machine.
+const std::vector<std::string_view> kSystemPrograms = {"sh", "stty", "cat", "sleep", "ls"};
+
+std::filesystem::path system_program(std::string_view name) {
+  for (const char *dir : {"/usr/bin", "/bin"}) {
+    const std::filesystem::path program = std::filesystem::path(dir) / name;
+    if (access(program.c_str(), X_OK) == 0) return program;
+  }
+  throw std::runtime_error("no " + std::string(name) + " in /usr/bin or /bin");
+}
+
 // The shell's world: a PATH of 130 programs, more than the editor lists without asking, and a
 // directory of as many files, names that need quotes among them.
 class t_world {
  public:
   t_world() {
     std::filesystem::create_directories(dir_.path() / "bin");
+    for (const std::string_view name : kSystemPrograms)
+      std::filesystem::create_symlink(system_program(name), dir_.path() / "bin" / name);
     std::filesystem::create_directories(dir_.path() / "work/sub");
     std::filesystem::create_directories(dir_.path() / "work/it's dir");
     for (int i = 0; i < 130; ++i) {
@@ -132,7 +148,7 @@ class t_world {
   t_shell_options options(const std::string &mark) const {
     t_shell_options options;
     options.environment = vorn_e2e::environment_with(
-        {"PATH=" + (dir_.path() / "bin").string() + ":/usr/bin:/bin", "HOME=/nonexistent", mark});
+        {"PATH=" + (dir_.path() / "bin").string(), "HOME=/nonexistent", mark});
     options.directory = dir_.path() / "work";
     options.limits = {{RLIMIT_CORE, 0}};
     // Under nohup a shell would outlive its hangup, and its programs with it; the other signals
