@@ -527,6 +527,13 @@ std::string t_shell_session::error_output() const {
   return read_file(stderr_path_);
 }
 
+termios t_shell_session::settings() const {
+  termios settings = {};
+  if (tcgetattr(master_, &settings) != 0)
+    throw std::system_error(errno, std::generic_category(), "tcgetattr");
+  return settings;
+}
+
 // The terminal's settings, as the shell set them, are seen through the master side too.
 bool t_shell_session::in_line_mode() const {
   termios settings = {};

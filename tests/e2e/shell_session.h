@@ -5,6 +5,7 @@
 
 #include <sys/resource.h>
 #include <sys/types.h>
+#include <termios.h>
 
 #include <filesystem>
 #include <initializer_list>
@@ -140,6 +141,8 @@ class t_shell_session {
   int wait_end();
   // Whether the shell, or a program it started, still holds the terminal.
   bool holds_terminal();
+  // The terminal's settings now: while a program runs, the ones it was given.
+  termios settings() const;
   // Waits until every key typed has been read (in line mode: every whole line). The terminal
   // throws away what is still unread when Ctrl-C is pressed.
   void wait_until_keys_read();

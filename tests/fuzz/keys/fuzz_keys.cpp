@@ -164,13 +164,10 @@ class t_world {
   t_temp_dir dir_;
 };
 
-// start: what a session does before its first burst.
-enum class t_kind { start, keys, signalling, setting, restoring, hangup };
+enum class t_kind { keys, signalling, setting, restoring, hangup };
 
 const char *kind_name(t_kind kind) {
   switch (kind) {
-    case t_kind::start:
-      return "the start of a session";
     case t_kind::keys:
       return "keys";
     case t_kind::signalling:
@@ -202,7 +199,7 @@ const std::vector<t_kind_weight> kKinds = {
 };
 
 struct t_burst {
-  t_kind kind = t_kind::start;
+  t_kind kind = t_kind::keys;
   // The keys, or a line without its Enter.
   std::string typed;
   // What the line's program prints once it started or went on after its stop; empty: nothing.
@@ -236,8 +233,6 @@ class t_fuzzer {
     const t_kind kind =
         kKinds[(modes.keys_work() ? kind_with_keys_ : kind_without_keys_)(random_)].kind;
     switch (kind) {
-      case t_kind::start:
-        break;
       case t_kind::keys:
         return {kind, keys()};
       case t_kind::signalling:
@@ -249,7 +244,7 @@ class t_fuzzer {
       case t_kind::hangup:
         return line(kind, vorn_fuzz::kHangups[hangup_(random_)], number);
     }
-    throw std::logic_error("a session's start is no burst");
+    throw std::logic_error("a kind of burst with no way to make it");
   }
 
  private:
@@ -320,14 +315,6 @@ void check_end(t_shell_session &shell) {
   check_error_output(shell);
 }
 
-// By a line, not by Ctrl-D: a key typed while the terminal still takes the Ctrl-C in line mode
-// is taken by the terminal, and Ctrl-D is one it keeps to itself there.
-void end_shell(t_shell_session &shell) {
-  back_to_an_empty_line(shell);
-  shell.type("exit\r");
-  check_end(shell);
-}
-
 // Runs step; false when the shell ended on the way. A wait in vain for a shell still there is a
 // finding.
 template <typename t_step>
@@ -366,6 +353,9 @@ struct t_session {
   t_session_programs programs;
   t_shell_session shell;
   t_expected_modes modes;
+  // A line that ran stty is in the shell's history, where keys could take it up again, edited, and
+  // change the modes: no keys are typed into this shell any more.
+  bool stty_in_history = false;
 };
 
 // The line is done once every key typed has been read and the shell waits for a key again.
@@ -374,21 +364,24 @@ void wait_for_the_next_line(t_shell_session &shell) {
   shell.wait_for_system_call({SYS_pselect6, SYS_ppoll});
 }
 
-// A program at the prompt shows the modes it is given: the shell's answer, and what they must be.
-// Its word before them is typed as arithmetic, so the echo of the line never holds it.
+// A program at the prompt waits for a line, and meanwhile the terminal's settings are the ones it
+// was given: the shell's answer, and what they must be. Its word is typed as arithmetic, so the
+// echo of the line never holds it. No stty in it: a burst that takes it from the history and
+// edits it must not change the modes.
 void look_at_modes(t_session &session, long number) {
   const std::string label = std::to_string(number);
-  session.shell.type("sh -c 'echo modes-$((" + label + ")) $(stty -g) .'\r");
-  session.shell.wait_for("modes-" + label + " ");
-  std::string settings = session.shell.wait_for(" .");
-  settings.resize(settings.size() - 2);
+  session.shell.type("sh -c 'echo modes-$((" + label + ")); read line'\r");
+  session.shell.wait_for("modes-" + label);
+  const termios given = session.shell.settings();
+  // A line end with no translation, as every mode takes it.
+  session.shell.type("\n");
   wait_for_the_next_line(session.shell);
-  if (const std::optional<std::string> fault = session.modes.look(settings))
-    throw t_finding(*fault);
+  if (const std::optional<std::string> fault = session.modes.look(given)) throw t_finding(*fault);
 }
 
 // Runs the line of programs with no key pressed: a stopped one must go on by itself.
 void run_line(t_session &session, const t_burst &burst) {
+  if (burst.typed.find("stty") != std::string::npos) session.stty_in_history = true;
   session.shell.type(burst.typed + "\r");
   if (!burst.says.empty()) session.shell.wait_for(burst.says);
   wait_for_the_next_line(session.shell);
@@ -421,7 +414,7 @@ void hang_up(t_session &session, const t_burst &burst) {
 struct t_totals {
   long bursts = 0;
   // By kind.
-  std::array<long, 6> made = {};
+  std::array<long, 5> made = {};
   std::size_t keys = 0;
   long starts = 0;
 };
@@ -440,13 +433,13 @@ class t_run {
   void run() {
     try {
       while (go_on()) next_burst();
-      if (session_) {
-        still_running(session_->shell, [this] { end_shell(session_->shell); });
-        session_ended();
-      }
+      if (session_) end_session();
     } catch (const t_finding &finding) {
-      throw t_finding(std::string(finding.what()) + "\nburst " + std::to_string(totals_.bursts) +
-                      ", " + kind_name(burst_.kind) + ": \"" + visible(burst_.typed) + "\"");
+      const std::string where = starting_ ? "the start of shell " + std::to_string(totals_.starts)
+                                          : "burst " + std::to_string(totals_.bursts) + ", " +
+                                                kind_name(burst_.kind) + ": \"" +
+                                                visible(burst_.typed) + "\"";
+      throw t_finding(std::string(finding.what()) + "\n" + where);
     }
   }
 
@@ -458,11 +451,15 @@ class t_run {
 
   void next_burst() {
     if (!session_) start_session();
-    t_session &session = *session_;
     const long number = ++totals_.bursts;
-    burst_ = fuzzer_.burst(number, session.modes);
+    burst_ = fuzzer_.burst(number, session_->modes);
     ++totals_.made[static_cast<std::size_t>(burst_.kind)];
     totals_.keys += burst_.typed.size();
+    if (burst_.kind == t_kind::keys && session_->stty_in_history) {
+      end_session();
+      start_session();
+    }
+    t_session &session = *session_;
     if (burst_.kind == t_kind::hangup) {
       hang_up(session, burst_);
       session_ended();
@@ -480,19 +477,34 @@ class t_run {
     });
     if (!running && burst_.kind != t_kind::keys) throw t_finding("the shell ended on the line");
     if (running) check_error_output(session.shell);
-    if (running && number % kBurstsPerShell == 0)
-      still_running(session.shell, [&] { end_shell(session.shell); });
-    if (!running || number % kBurstsPerShell == 0) session_ended();
+    if (!running)
+      session_ended();
+    else if (number % kBurstsPerShell == 0)
+      end_session();
   }
 
   // The first look at the modes finds a new terminal's, and the settings that the stty of the
   // first settings sets again.
   void start_session() {
+    starting_ = true;
     session_.emplace(world_, "VORN_FUZZ_SESSION=" + std::to_string(getpid()) + "-" +
                                  std::to_string(++totals_.starts));
-    burst_ = {};
     if (!still_running(session_->shell, [this] { look_at_modes(*session_, 0); }))
       throw t_finding("the shell ended at once");
+    starting_ = false;
+  }
+
+  // By a line, not by Ctrl-D: a key typed while the terminal still takes the Ctrl-C in line mode
+  // is taken by the terminal, and Ctrl-D is one it keeps to itself there. While a stty has the
+  // keys changed, Ctrl-C may signal nothing: the last look has left an empty line then.
+  void end_session() {
+    t_shell_session &shell = session_->shell;
+    still_running(shell, [&] {
+      if (session_->modes.keys_work()) back_to_an_empty_line(shell);
+      shell.type("exit\r");
+      check_end(shell);
+    });
+    session_ended();
   }
 
   // None of the ended session's programs may run on.
@@ -512,6 +524,8 @@ class t_run {
   const std::chrono::steady_clock::time_point end_;
   std::optional<t_session> session_;
   t_burst burst_;
+  // Whether a shell is being started, before its first burst.
+  bool starting_ = false;
   t_totals totals_;
 };
 

@@ -2,27 +2,10 @@
 
 #include <termios.h>
 
-#include <charconv>
-#include <vector>
+#include <cstdio>
 
 namespace vorn_fuzz {
 namespace {
-
-// The hexadecimal words between colons; none when one is not such a word.
-std::optional<std::vector<unsigned long>> words_of(std::string_view settings) {
-  std::vector<unsigned long> words;
-  while (true) {
-    const std::size_t end = settings.find(':');
-    const std::string_view word = settings.substr(0, end);
-    unsigned long value = 0;
-    const auto [rest, error] = std::from_chars(word.data(), word.data() + word.size(), value, 16);
-    if (word.empty() || error != std::errc() || rest != word.data() + word.size())
-      return std::nullopt;
-    words.push_back(value);
-    if (end == std::string_view::npos) return words;
-    settings.remove_prefix(end + 1);
-  }
-}
 
 std::string flag(bool on, const char *name) {
   return (on ? " " : " -") + std::string(name);
@@ -34,24 +17,37 @@ std::string character(unsigned char key) {
   return {static_cast<char>(key)};
 }
 
-}  // namespace
-
-std::optional<t_modes> modes_in(std::string_view settings) {
-  const std::optional<std::vector<unsigned long>> words = words_of(settings);
-  // The input, output, control and local flags, then the control characters.
-  constexpr std::size_t kFlagWords = 4;
-  if (!words || words->size() <= kFlagWords + VINTR) return std::nullopt;
-  const unsigned long output = (*words)[1];
-  const unsigned long local = (*words)[3];
-  return t_modes{(local & ECHO) != 0, (local & ICANON) != 0, (local & ISIG) != 0,
-                 (output & OPOST) != 0, static_cast<unsigned char>((*words)[kFlagWords + VINTR])};
+t_modes modes_in(const termios &settings) {
+  return t_modes{(settings.c_lflag & ECHO) != 0, (settings.c_lflag & ICANON) != 0,
+                 (settings.c_lflag & ISIG) != 0, (settings.c_oflag & OPOST) != 0,
+                 settings.c_cc[VINTR]};
 }
 
+// As `stty -g` prints them, and takes them back: the four flag words, then every control character,
+// in hexadecimal between colons.
+std::string settings_text(const termios &settings) {
+  std::string text;
+  char word[24];
+  for (const tcflag_t flags :
+       {settings.c_iflag, settings.c_oflag, settings.c_cflag, settings.c_lflag}) {
+    std::snprintf(word, sizeof word, ":%lx", static_cast<unsigned long>(flags));
+    text += word;
+  }
+  for (const cc_t key : settings.c_cc) {
+    std::snprintf(word, sizeof word, ":%x", static_cast<unsigned>(key));
+    text += word;
+  }
+  return text.substr(1);
+}
+
+// In stty's words: "echo -icanon isig opost intr ^C".
 std::string describe(const t_modes &modes) {
   return (flag(modes.echo, "echo") + flag(modes.icanon, "icanon") + flag(modes.isig, "isig") +
           flag(modes.opost, "opost") + " intr " + character(modes.intr))
       .substr(1);
 }
+
+}  // namespace
 
 t_modes t_mode_change::applied_to(t_modes modes) const {
   modes.echo = echo.value_or(modes.echo);
@@ -76,13 +72,12 @@ void t_expected_modes::back_to_first(std::string_view line) {
   changed_ = false;
 }
 
-std::optional<std::string> t_expected_modes::look(const std::string &settings) {
+std::optional<std::string> t_expected_modes::look(const termios &given) {
   std::optional<std::string> fault;
-  const std::optional<t_modes> seen = modes_in(settings);
-  if (!seen)
-    fault = "the look at the modes found \"" + settings + "\", not what stty -g prints";
-  else if (*seen != modes_)
-    fault = "a program at the prompt is given " + describe(*seen) + " (" + settings + "), not " +
+  const t_modes seen = modes_in(given);
+  const std::string settings = settings_text(given);
+  if (seen != modes_)
+    fault = "a program at the prompt is given " + describe(seen) + " (" + settings + "), not " +
             describe(modes_) + " as " + set_by_ + " set them";
   else if (!changed_ && last_ && settings != *last_)
     fault = "the terminal's settings went from " + *last_ + " to " + settings +

@@ -2,6 +2,8 @@
 // follows of them, and what it expects of them after each line.
 #pragma once
 
+#include <termios.h>
+
 #include <optional>
 #include <string>
 #include <string_view>
@@ -18,11 +20,6 @@ struct t_modes {
 
   bool operator==(const t_modes &) const = default;
 };
-
-// The modes in what `stty -g` prints; none when it is no such text.
-std::optional<t_modes> modes_in(std::string_view settings);
-// In stty's words: "echo -icanon isig opost intr ^C".
-std::string describe(const t_modes &modes);
 
 // What a stty that succeeds changes; the rest stays as it was.
 struct t_mode_change {
@@ -48,8 +45,8 @@ class t_expected_modes {
   const std::optional<std::string> &first() const { return first_; }
   // Whether the keys work as at a new terminal: Ctrl-C signals, lines are echoed and edited.
   bool keys_work() const { return modes_ == t_modes{}; }
-  // Takes the settings a program at the prompt was given (`stty -g`): the fault in them, if any.
-  std::optional<std::string> look(const std::string &settings);
+  // Takes the settings a program at the prompt was given: the fault in them, if any.
+  std::optional<std::string> look(const termios &settings);
 
  private:
   t_modes modes_;
