@@ -105,6 +105,7 @@ class t_launch {
         directory_steps_(options.directory.begin(), options.directory.end()),
         environment_(options.environment),
         limits_(options.limits),
+        default_signals_(options.default_signals),
         user_(options.user),
         ignored_(options.ignored_signals),
         leads_group_(options.leads_group),
@@ -134,6 +135,7 @@ class t_launch {
     signal(SIGPIPE, SIG_DFL);
     for (const int num : ignored_) signal(num, SIG_IGN);
     if (leads_group_ && setpgid(0, 0) != 0) fail("setpgid", 126);
+    default_signals();
     execve(binary_.c_str(), argv_.data(), envp_.data());
     fail("execve", 127);
   }
@@ -189,6 +191,16 @@ class t_launch {
     return true;
   }
 
+  void default_signals() {
+    sigset_t held;
+    sigemptyset(&held);
+    for (const int num : default_signals_) {
+      signal(num, SIG_DFL);
+      sigaddset(&held, num);
+    }
+    sigprocmask(SIG_UNBLOCK, &held, nullptr);
+  }
+
   void limit_and_become_user() {
     for (const t_resource_limit &limit : limits_) {
       const rlimit both = {limit.value, limit.value};
@@ -205,6 +217,7 @@ class t_launch {
   std::vector<std::filesystem::path> directory_steps_;
   std::vector<std::string> environment_;
   std::vector<t_resource_limit> limits_;
+  std::vector<int> default_signals_;
   std::optional<uid_t> user_;
   std::vector<int> ignored_;
   bool leads_group_;
@@ -399,6 +412,12 @@ void t_shell_session::resize(unsigned short rows, unsigned short columns) {
     throw std::system_error(errno, std::generic_category(), "TIOCSWINSZ");
 }
 
+void t_shell_session::hang_up() {
+  if (master_ >= 0) close(master_);
+  master_ = -1;
+  closed_ = true;
+}
+
 std::string t_shell_session::wait_for(std::string_view text) {
   auto deadline = t_clock::now() + kWaitBound;
   while (true) {
@@ -497,12 +516,6 @@ bool t_shell_session::holds_terminal() {
   return pump(0);
 }
 
-void t_shell_session::hang_up() {
-  close(master_);
-  master_ = -1;
-  closed_ = true;
-}
-
 void t_shell_session::wait_until_keys_read() {
   auto deadline = t_clock::now() + kWaitBound;
   while (keys_unread()) {
@@ -518,6 +531,13 @@ std::string t_shell_session::output() {
 
 std::string t_shell_session::error_output() const {
   return read_file(stderr_path_);
+}
+
+termios t_shell_session::settings() const {
+  termios settings = {};
+  if (tcgetattr(master_, &settings) != 0)
+    throw std::system_error(errno, std::generic_category(), "tcgetattr");
+  return settings;
 }
 
 // The terminal's settings, as the shell set them, are seen through the master side too.

@@ -5,6 +5,7 @@
 
 #include <sys/resource.h>
 #include <sys/types.h>
+#include <termios.h>
 
 #include <filesystem>
 #include <initializer_list>
@@ -50,6 +51,9 @@ struct t_shell_options {
   // The shell's starting directory; empty: a fresh temporary one, removed at the end.
   std::filesystem::path directory;
   std::vector<t_resource_limit> limits = {};
+  // Signals the shell starts with at their default and not held back, whatever the test started
+  // with (a test run under nohup has SIGHUP ignored, and the shell would keep it so).
+  std::vector<int> default_signals = {};
   // The user and group id the shell runs as, with no supplementary groups; none: the test's.
   // Such a shell runs from a copy that user can reach, and its own starting directory is its.
   std::optional<uid_t> user = std::nullopt;
@@ -110,6 +114,9 @@ class t_shell_session {
   void press_ctrl_d() { type("\x04"); }
   // Gives the terminal a new size, as a window resized does: its foreground group gets SIGWINCH.
   void resize(unsigned short rows, unsigned short columns);
+  // Closes this side of the terminal, as a closed window does: the terminal hangs up, and every
+  // wait for its output fails from then on.
+  void hang_up();
 
   // Waits until text appears in the terminal output after the cursor, moves the cursor just past
   // it and gives the output from the old cursor to there, text included (raw bytes).
@@ -139,8 +146,8 @@ class t_shell_session {
   int wait_end();
   // Whether the shell, or a program it started, still holds the terminal.
   bool holds_terminal();
-  // Closes the terminal, as a window closed or a connection lost does: the kernel hangs it up.
-  void hang_up();
+  // The terminal's settings now: while a program runs, the ones it was given.
+  termios settings() const;
   // Waits until every key typed has been read (in line mode: every whole line). The terminal
   // throws away what is still unread when Ctrl-C is pressed.
   void wait_until_keys_read();
