@@ -158,8 +158,12 @@ void feed_in_pieces(int fd, std::string_view script, std::uint64_t seed, bool is
   std::size_t at = 0;
   while (at < script.size() && !stop) {
     const int bits = std::uniform_int_distribution<int>(0, largest)(random);
-    const std::size_t size = std::min<std::size_t>(
+    std::size_t size = std::min<std::size_t>(
         script.size() - at, std::uniform_int_distribution<std::size_t>(1, 1UL << bits)(random));
+    // A "\n" that comes after its "\r" once the line's program runs is the program's to read:
+    // the result would depend on which of the two reads first.
+    if (script[at + size - 1] == '\r' && at + size < script.size() && script[at + size] == '\n')
+      ++size;
     for (std::size_t done = 0; done < size;) {
       const int written = write_some(fd, script.substr(at + done, size - done));
       if (written < 0 && errno == EINTR) continue;
