@@ -59,6 +59,23 @@ INSTANTIATE_TEST_SUITE_P(
                      {"echo a\r\na\r\n", "\r\n", "echo b\r\nb\r\n"},
                      "",
                      2},
+        // Text pasted from elsewhere may end its lines with "\r\n": one line end each.
+        t_paste_case{"EndedByPairs", "false\r\n", {"false\r\n"}, "", 1},
+        t_paste_case{"PairsAndAnEmptyLine",
+                     "echo a\r\n\r\necho b\r\n",
+                     {"echo a\r\na\r\n", "\r\n", "echo b\r\nb\r\n"},
+                     "",
+                     2},
+        // Only "\r" then "\n" is a pair.
+        t_paste_case{"ANewlineThenAReturn",
+                     "echo a\n\rfalse\r",
+                     {"echo a\r\na\r\n", "\r\n", "false\r\n"},
+                     "",
+                     1},
+        t_paste_case{
+            "ADocumentOfPairs",
+            "cat << EOF | wc -l\r\none\r\n\r\nEOF\r\necho after\r\n",
+            {"cat << EOF | wc -l\r\n> one\r\n> \r\n> EOF\r\n2\r\n", "echo after\r\nafter\r\n"}},
         t_paste_case{
             "ADocument",
             "cat << EOF | wc -l\rone\rtwo\rEOF\recho after\r",
