@@ -203,5 +203,39 @@ TEST(PasteInterrupted, TheKeyGivesUpAPasteWhoseEndNeverComes) {
   }
 }
 
+// A key typed after Ctrl-C or Ctrl-\ in a paste belongs to the next line, whether the paste's end
+// came before the key or not. The terminal signals as it takes the key in and throws away what
+// was not read, but keys typed after it come in at once, and the shell may read them before it
+// sees the signal. All of it comes in one go here, as from a terminal that had to wait for the
+// shell to read a large paste.
+TEST(PasteInterrupted, KeysTypedAfterTheKeyAreKept) {
+  struct t_case {
+    const char *key;
+    const char *echo;
+    bool paste_ends;
+  };
+  const t_case cases[] = {
+      {"\x1c", "^\\", true}, {"\x03", "^C", true}, {"\x1c", "^\\", false}, {"\x03", "^C", false}};
+  std::string lines;
+  for (int i = 0; i < 20000; ++i) lines += "echo pasted" + std::to_string(i) + " >> ran\r";
+  for (const t_case &c : cases) {
+    t_shell_session shell;
+    for (int round = 0; round < 5; ++round) {
+      SCOPED_TRACE(std::string(c.echo) + (c.paste_ends ? " after the end" : " in the paste") +
+                   ", round " + std::to_string(round));
+      shell.type("\x1b[200~" + lines + (c.paste_ends ? "\x1b[201~" : "") + c.key + "echo typed\r");
+      // The line as shown with its first key or without it.
+      shell.wait_for("cho typed\r\n");
+      EXPECT_EQ(shell.wait_for_prompt(), "typed\r\n" + shell.prompt());
+      EXPECT_EQ(shell.error_output(), "");
+      // Only the end of a paste read whole can come before the key: some of its lines may
+      // run then, before the key drops the others.
+      if (!c.paste_ends) {
+        EXPECT_FALSE(file_text(shell.directory() / "ran"));
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace vorn_e2e
