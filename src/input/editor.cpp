@@ -357,6 +357,7 @@ void kw_read_paste(t_paste_read &read) {
       read.typed_size = 0;
     }
     const bool in_paste = matched < kPasteEnd.size();
+    if (!in_paste && read.typed_size == read.typed.size()) return;
     const int key = keys.next(in_paste);
     if (key == t_paste_keys::kLookAgain) continue;
     if (key == t_paste_keys::kEnd) return;
@@ -365,17 +366,14 @@ void kw_read_paste(t_paste_read &read) {
       continue;
     }
     const auto byte = static_cast<unsigned char>(key);
-    // The shell ignores Ctrl-Z at its prompt.
-    if (const int num = signal_keys.signal_of(byte); num == SIGTSTP)
-      continue;
-    else if (num != 0)
+    const int num = signal_keys.signal_of(byte);
+    // Ctrl-Z is nothing: the shell ignores SIGTSTP at its prompt.
+    if (num == SIGINT || num == SIGQUIT)
       raise(num);
-    else if (in_paste)
+    else if (num == 0 && in_paste)
       kw_take_paste_key(read, byte, matched);
-    else if (read.typed_size < read.typed.size())
+    else if (num == 0)
       read.typed[read.typed_size++] = static_cast<char>(byte);
-    else
-      return;
   }
 }
 

@@ -150,6 +150,17 @@ TEST(PasteTab, IsText) {
   }
 }
 
+// The shell ignores Ctrl-Z at its prompt, and in a paste it is nothing either: the paste goes on.
+// It comes past what the terminal holds, so that the shell reads it as a key of the paste.
+TEST(PasteCtrlZ, IsNothing) {
+  t_shell_session shell;
+  const std::string word(20000, 'w');
+  paste(shell, "echo " + word + "\x1a" + "z");
+  shell.wait_for_line_editor();
+  EXPECT_EQ(shell.type_line(" end"), word + "z end\n");
+  EXPECT_EQ(shell.error_output(), "");
+}
+
 // Ctrl-C drops what was pasted and not run yet, as the terminal drops lines typed ahead.
 TEST(PasteInterrupted, CtrlCDropsTheLinesNotRunYet) {
   t_shell_session shell;
