@@ -1,5 +1,6 @@
 #include <unistd.h>
 
+#include <cerrno>
 #include <string>
 #include <string_view>
 
@@ -12,6 +13,8 @@ namespace {
 bool is_direct(std::string_view path);
 int make_move(std::string_view path, t_output &out);
 int change_to(const std::string &path);
+bool enter(const std::string &path);
+int refuse();
 
 constexpr std::string_view kNoSuchDirectory = "No such file or directory\n";
 
@@ -45,14 +48,25 @@ int make_move(std::string_view path, t_output &out) {
   if (!full) return change_to(std::string(path));
   full->push_back('/');
   full->append(path);
-  return change_to(*full);
+  if (enter(*full)) return 0;
+  // A path too long for the system to take whole: the word is taken from the current directory,
+  // where it still resolves, and the path it was taken for is what the shell knows.
+  if (errno != ENAMETOOLONG || !enter(std::string(path))) return refuse();
+  kw_directory_entered_as(*full);
+  return 0;
 }
 
 int change_to(const std::string &path) {
-  if (chdir(path.c_str()) == 0) {
-    kw_directory_changed();
-    return 0;
-  }
+  return enter(path) ? 0 : refuse();
+}
+
+bool enter(const std::string &path) {
+  if (chdir(path.c_str()) != 0) return false;
+  kw_directory_changed();
+  return true;
+}
+
+int refuse() {
   kw_write_all(2, kNoSuchDirectory);
   return 1;
 }

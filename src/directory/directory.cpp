@@ -61,6 +61,10 @@ void kw_directory_changed() {
   last.fresh = false;
 }
 
+void kw_directory_entered_as(std::string path) {
+  known().path = kw_names_current_directory(path) ? std::move(path) : std::string(".");
+}
+
 void kw_directory_aged() {
   known().fresh = false;
 }

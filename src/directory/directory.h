@@ -18,6 +18,9 @@ std::optional<std::string> get_pwd(t_output &errors);
 std::string get_pwd_or_last_known(int fd);
 // The current directory was changed: it is read anew, and a loss of it is told again.
 void kw_directory_changed();
+// The current directory was just entered by a relative path, and is named by path, whole: when it
+// cannot be read, path is the last one known (unless it does not name it after all: ".").
+void kw_directory_entered_as(std::string path);
 // The shell waited for a program: the current directory may have been moved meanwhile, and is
 // read anew.
 void kw_directory_aged();

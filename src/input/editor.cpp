@@ -5,6 +5,7 @@
 #include <signal.h>
 #include <unistd.h>
 
+#include <array>
 #include <cerrno>
 #include <cstdio>
 #include <cstdlib>
@@ -18,6 +19,7 @@
 #include "completion/completion.h"
 #include "editor/editor_library.h"
 #include "input/paste.h"
+#include "input/signal_keys.h"
 #include "input/sources.h"
 #include "input/terminal.h"
 #include "output/message.h"
@@ -35,8 +37,6 @@ constexpr std::string_view kPasteEnd = "\x1b[201~";
 t_pasted_lines pasted;
 // The key that cleared the line, to be seen to before the next key is read.
 volatile sig_atomic_t line_cleared_by = 0;
-// While a paste is read: the drops counted when it began, after which it is given up.
-std::optional<sig_atomic_t> paste_open_at;
 
 int read_typed_ahead_first(FILE *stream);
 // Reads of the terminal never wait while it lives, unless an outer one made them so already.
@@ -55,15 +55,46 @@ class t_reads_at_once {
   int flags_;
 };
 
+// What the reading of a paste found once the editor read its start.
+struct t_paste_read {
+  // The paste, without its end.
+  std::string text;
+  // False when text could not hold it all.
+  bool kept = true;
+  // Typed after the paste's end, or after the key that gave it up; as much as a terminal holds.
+  std::array<char, 4096> typed;
+  std::size_t typed_size = 0;
+};
+
+// The keys of a paste and of what follows it: those a here-document read took in first, then
+// the terminal's, read in blocks.
+class t_paste_keys {
+ public:
+  // What next gives besides a key.
+  static constexpr int kEnd = -1;        // the input ended
+  static constexpr int kNoneYet = -2;    // nothing has come, when not waiting
+  static constexpr int kLookAgain = -3;  // a signal came, or a key: see to signals first
+
+  explicit t_paste_keys(int fd) : fd_(fd) {}
+  int next(bool wait);
+
+ private:
+  const int fd_;
+  std::array<unsigned char, 4096> block_;
+  std::size_t used_ = 0;
+  std::size_t end_ = 0;
+};
+
 int kw_read_key(int fd);
-bool kw_key_signalled();
+bool kw_see_to_signals();
 void kw_pass_on_late_key();
 void kw_clear_line(int num);
 int kw_paste(int count, int key);
 int kw_ignore_key(int count, int key);
 int kw_accept_line(int count, int key);
 void let_go(UNDO_LIST *changes);
-bool kw_read_paste(std::string &text);
+void kw_read_paste(t_paste_read &read);
+void kw_take_paste_key(t_paste_read &read, unsigned char key, std::size_t &matched);
 int kw_use_pasted_part();
 
 class t_editor_source final : public t_person_source {
@@ -159,26 +190,20 @@ void t_editor_source::take_foreground_back() {
   held_foreground_ = tcsetpgrp(0, group_) == 0;
 }
 
+// A key seen to since the last key was read goes first.
 int read_typed_ahead_first(FILE *stream) {
+  kw_see_to_signals();
   if (const std::optional<unsigned char> byte = kw_standard_input().take_byte()) return *byte;
   return kw_read_key(fileno(stream));
 }
 
 // The editor's own read looks for a signal it caught, then waits for a key: one caught in between
-// waits for the next key, and in a paste the wait goes on for an end the terminal's flush at
-// Ctrl-C may have thrown away. Here the look and the read, which never waits, are done with the
-// signals held, and only the wait lets them through. EOF once Ctrl-C or Ctrl-\ gave up the paste
-// being read. A key read in a paste while either is held back goes with the paste: the terminal
-// signals just before it throws away what is unread, so such a key was read before that, and is
-// the paste's, unless it came in the moment between holding the signals and the read.
+// waits for the next key. Here the look and the read, which never waits, are done with the
+// signals held, and only the wait lets them through.
 int kw_read_key(int fd) {
   const t_editor_library &editor = kw_editor_library();
   while (true) {
-    // The editor's handler, then the shell's: Ctrl-C and Ctrl-\ count a drop.
-    if (editor.rl_pending_signal() != 0) editor.rl_check_signals();
-    if (const int num = __atomic_exchange_n(&line_cleared_by, 0, __ATOMIC_SEQ_CST); num != 0)
-      kw_clear_line(num);
-    if (paste_open_at && pasted.drops() != *paste_open_at) return EOF;
+    kw_see_to_signals();
     const t_held_signals held({SIGINT, SIGQUIT, SIGWINCH, SIGTERM, SIGHUP, SIGALRM});
     if (editor.rl_pending_signal() != 0) continue;
     unsigned char key = 0;
@@ -187,7 +212,6 @@ int kw_read_key(int fd) {
       const t_reads_at_once reads(fd);
       got = read(fd, &key, 1);
     }
-    if (got == 1 && paste_open_at && kw_key_signalled()) continue;
     if (got == 1) return key;
     if (got == 0 || (errno != EAGAIN && errno != EINTR)) return EOF;
     pollfd ready{fd, POLLIN, 0};
@@ -195,11 +219,34 @@ int kw_read_key(int fd) {
   }
 }
 
-// Ctrl-C or Ctrl-\ is held back, pressed since the signals were held.
-bool kw_key_signalled() {
-  sigset_t pending;
-  return sigpending(&pending) == 0 &&
-         (sigismember(&pending, SIGINT) == 1 || sigismember(&pending, SIGQUIT) == 1);
+// The editor's handler of a signal it caught, then the shell's (Ctrl-C and Ctrl-\ count a drop),
+// and the line cleared by either key. True when a signal was seen to.
+bool kw_see_to_signals() {
+  const t_editor_library &editor = kw_editor_library();
+  const bool caught = editor.rl_pending_signal() != 0;
+  if (caught) editor.rl_check_signals();
+  if (const int num = __atomic_exchange_n(&line_cleared_by, 0, __ATOMIC_SEQ_CST); num != 0)
+    kw_clear_line(num);
+  return caught;
+}
+
+// The wait lets signals through as kw_read_key's does.
+int t_paste_keys::next(bool wait) {
+  if (const std::optional<unsigned char> byte = kw_standard_input().take_byte()) return *byte;
+  if (used_ < end_) return block_[used_++];
+  const t_held_signals held({SIGINT, SIGQUIT, SIGWINCH, SIGTERM, SIGHUP, SIGALRM});
+  if (kw_editor_library().rl_pending_signal() != 0) return kLookAgain;
+  const ssize_t got = read(fd_, block_.data(), block_.size());
+  if (got > 0) {
+    end_ = static_cast<std::size_t>(got);
+    used_ = 1;
+    return block_[0];
+  }
+  if (got == 0 || (errno != EAGAIN && errno != EINTR)) return kEnd;
+  if (!wait) return kNoneYet;
+  pollfd ready{fd_, POLLIN, 0};
+  if (ppoll(&ready, 1, nullptr, &held.saved()) == -1 && errno != EINTR) return kEnd;
+  return kLookAgain;
 }
 
 t_reads_at_once::t_reads_at_once(int fd) : fd_(fd), flags_(-1) {
@@ -244,23 +291,21 @@ void kw_clear_line(int num) {
 }
 
 // The key sequence that starts a paste: the paste is read to its end and held, and its first
-// part goes into the line. A paste given up is forgotten whole.
+// part goes into the line. A paste given up is forgotten whole; what was typed after it is not.
 int kw_paste(int, int) {
   const sig_atomic_t drops = pasted.drops();
-  std::string text;
-  paste_open_at = drops;
-  bool kept = false;
+  t_paste_read read;
   {
     const t_reads_at_once reads(0);
-    kept = kw_read_paste(text);
+    kw_read_paste(read);
   }
-  paste_open_at.reset();
+  kw_standard_input().keep_typed(std::string_view(read.typed.data(), read.typed_size));
   if (pasted.drops() != drops) return 0;
-  if (!kept) {
+  if (!read.kept) {
     kw_error_message("vorn: malloc failed\n");
     return 0;
   }
-  pasted.hold(std::move(text), drops);
+  pasted.hold(std::move(read.text), drops);
   kw_use_pasted_part();
   return 0;
 }
@@ -291,26 +336,62 @@ void let_go(UNDO_LIST *changes) {
   }
 }
 
-// Reads keys up to the sequence that ends a paste (or the end of input, or a drop), adding the
-// others to text. False when text could not hold them all: the rest is read all the same, so that
-// no pasted key is taken for one typed.
-bool kw_read_paste(std::string &text) {
-  bool kept = true;
+// Reads keys up to the sequence that ends a paste, or up to Ctrl-C or Ctrl-\, which give it up,
+// and then what was typed after it, up to what the terminal holds now. The keys that signal are
+// read as bytes meanwhile, so that each comes in its place: pasted keys before it are given up
+// with the paste, typed ones before it are thrown away as the terminal throws away what was
+// typed ahead, and those after it are kept. A key that came before they were taken, or while the
+// editor saw to a signal, is seen to before any key that came after it is read.
+void kw_read_paste(t_paste_read &read) {
+  t_signal_keys_as_bytes signal_keys(0);
+  t_paste_keys keys(0);
+  sig_atomic_t drops = pasted.drops();
+  // Of the end sequence; past its end once the paste is over.
   std::size_t matched = 0;
-  while (matched < kPasteEnd.size()) {
-    const int key = kw_editor_library().rl_read_key();
-    if (key < 0) return kept;
-    // Only the sequence's first key is an escape, so a key that breaks it can only start it anew.
-    matched = key == kPasteEnd[matched] ? matched + 1 : key == kPasteEnd[0] ? 1 : 0;
-    if (!kept) continue;
+  while (true) {
+    while (kw_see_to_signals()) signal_keys.take_again();
+    if (pasted.drops() != drops) {
+      drops = pasted.drops();
+      matched = kPasteEnd.size();
+      read.typed_size = 0;
+    }
+    const bool in_paste = matched < kPasteEnd.size();
+    if (!in_paste && read.typed_size == read.typed.size()) return;
+    const int key = keys.next(in_paste);
+    if (key == t_paste_keys::kLookAgain) continue;
+    if (key == t_paste_keys::kEnd) return;
+    if (key == t_paste_keys::kNoneYet) {
+      if (signal_keys.give_back_unless_waiting()) return;
+      continue;
+    }
+    const auto byte = static_cast<unsigned char>(key);
+    const int num = signal_keys.signal_of(byte);
+    // Ctrl-Z is nothing: the shell ignores SIGTSTP at its prompt.
+    if (num == SIGINT || num == SIGQUIT)
+      raise(num);
+    else if (num == 0 && in_paste)
+      kw_take_paste_key(read, byte, matched);
+    else if (num == 0)
+      read.typed[read.typed_size++] = static_cast<char>(byte);
+  }
+}
+
+// A key of the paste is added to its text, which is cut before the end sequence once that is
+// complete. The rest of a paste that cannot be held is read all the same, so that no pasted key
+// is taken for one typed.
+void kw_take_paste_key(t_paste_read &read, unsigned char key, std::size_t &matched) {
+  // Only the sequence's first key is an escape, so a key that breaks it can only start it anew.
+  matched = key == static_cast<unsigned char>(kPasteEnd[matched]) ? matched + 1
+            : key == static_cast<unsigned char>(kPasteEnd[0])     ? 1
+                                                                  : 0;
+  if (read.kept) {
     try {
-      text += static_cast<char>(key);
+      read.text += static_cast<char>(key);
     } catch (const std::bad_alloc &) {
-      kept = false;
+      read.kept = false;
     }
   }
-  if (kept) text.resize(text.size() - kPasteEnd.size());
-  return kept;
+  if (matched == kPasteEnd.size() && read.kept) read.text.resize(read.text.size() - matched);
 }
 
 // Before the first key of a line, and at a paste: the next pasted part goes into the line. A

@@ -11,7 +11,7 @@
 struct t_pasted_part {
   // Followed by a 0 byte, so that it can be handed to the editor as it is.
   std::string_view text;
-  // Ended by "\r" or "\n"; only the last part of a paste may not be.
+  // Ended by "\r", "\n" or the pair "\r\n"; only the last part of a paste may not be.
   bool whole;
 };
 

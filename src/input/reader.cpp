@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <algorithm>
+#include <cstring>
 #include <new>
 #include <utility>
 
@@ -81,6 +82,16 @@ void t_input_reader::look_past_return() {
 std::optional<unsigned char> t_input_reader::take_byte() {
   if (used_ == end_) return std::nullopt;
   return static_cast<unsigned char>(bytes_[used_++]);
+}
+
+void t_input_reader::keep_typed(std::string_view bytes) {
+  if (!block_) return;
+  const std::size_t unread = end_ - used_;
+  const std::size_t kept = std::min(bytes.size(), capacity_ - unread);
+  std::memmove(block_.get() + kept, bytes_ + used_, unread);
+  std::memcpy(block_.get(), bytes.data(), kept);
+  used_ = 0;
+  end_ = kept + unread;
 }
 
 // Hands each piece of the line to take, then moves past it: a take that throws leaves the

@@ -61,6 +61,10 @@ class t_input_reader {
   bool text_ended() const { return kind_ == t_kind::text && used_ == end_; }
   // The next byte read but not handed out (bytes typed ahead at a terminal), if any.
   std::optional<unsigned char> take_byte();
+  // Bytes typed at a terminal that were read elsewhere, which came before those not handed out
+  // yet: handed out first. What finds no room is lost, as keys typed past a terminal's own buffer
+  // are.
+  void keep_typed(std::string_view bytes);
 
  private:
   // ended: nothing more is read, since what the input holds now cannot be told apart from what

@@ -59,6 +59,23 @@ INSTANTIATE_TEST_SUITE_P(
                      {"echo a\r\na\r\n", "\r\n", "echo b\r\nb\r\n"},
                      "",
                      2},
+        // Text pasted from elsewhere may end its lines with "\r\n": one line end each.
+        t_paste_case{"EndedByPairs", "false\r\n", {"false\r\n"}, "", 1},
+        t_paste_case{"PairsAndAnEmptyLine",
+                     "echo a\r\n\r\necho b\r\n",
+                     {"echo a\r\na\r\n", "\r\n", "echo b\r\nb\r\n"},
+                     "",
+                     2},
+        // Only "\r" then "\n" is a pair.
+        t_paste_case{"ANewlineThenAReturn",
+                     "echo a\n\rfalse\r",
+                     {"echo a\r\na\r\n", "\r\n", "false\r\n"},
+                     "",
+                     1},
+        t_paste_case{
+            "ADocumentOfPairs",
+            "cat << EOF | wc -l\r\none\r\n\r\nEOF\r\necho after\r\n",
+            {"cat << EOF | wc -l\r\n> one\r\n> \r\n> EOF\r\n2\r\n", "echo after\r\nafter\r\n"}},
         t_paste_case{
             "ADocument",
             "cat << EOF | wc -l\rone\rtwo\rEOF\recho after\r",
@@ -133,6 +150,17 @@ TEST(PasteTab, IsText) {
   }
 }
 
+// The shell ignores Ctrl-Z at its prompt, and in a paste it is nothing either: the paste goes on.
+// It comes past what the terminal holds, so that the shell reads it as a key of the paste.
+TEST(PasteCtrlZ, IsNothing) {
+  t_shell_session shell;
+  const std::string word(20000, 'w');
+  paste(shell, "echo " + word + "\x1a" + "z");
+  shell.wait_for_line_editor();
+  EXPECT_EQ(shell.type_line(" end"), word + "z end\n");
+  EXPECT_EQ(shell.error_output(), "");
+}
+
 // Ctrl-C drops what was pasted and not run yet, as the terminal drops lines typed ahead.
 TEST(PasteInterrupted, CtrlCDropsTheLinesNotRunYet) {
   t_shell_session shell;
@@ -183,6 +211,40 @@ TEST(PasteInterrupted, TheKeyGivesUpAPasteWhoseEndNeverComes) {
     EXPECT_EQ(shell.wait_for_prompt(), "echo b\r\nb\r\n" + shell.prompt());
     EXPECT_FALSE(file_text(shell.directory() / "ran"));
     EXPECT_EQ(shell.error_output(), "");
+  }
+}
+
+// A key typed after Ctrl-C or Ctrl-\ in a paste belongs to the next line, whether the paste's end
+// came before the key or not. The terminal signals as it takes the key in and throws away what
+// was not read, but keys typed after it come in at once, and the shell may read them before it
+// sees the signal. All of it comes in one go here, as from a terminal that had to wait for the
+// shell to read a large paste.
+TEST(PasteInterrupted, KeysTypedAfterTheKeyAreKept) {
+  struct t_case {
+    const char *key;
+    const char *echo;
+    bool paste_ends;
+  };
+  const t_case cases[] = {
+      {"\x1c", "^\\", true}, {"\x03", "^C", true}, {"\x1c", "^\\", false}, {"\x03", "^C", false}};
+  std::string lines;
+  for (int i = 0; i < 20000; ++i) lines += "echo pasted" + std::to_string(i) + " >> ran\r";
+  for (const t_case &c : cases) {
+    t_shell_session shell;
+    for (int round = 0; round < 5; ++round) {
+      SCOPED_TRACE(std::string(c.echo) + (c.paste_ends ? " after the end" : " in the paste") +
+                   ", round " + std::to_string(round));
+      shell.type("\x1b[200~" + lines + (c.paste_ends ? "\x1b[201~" : "") + c.key + "echo typed\r");
+      // The line as shown with its first key or without it.
+      shell.wait_for("cho typed\r\n");
+      EXPECT_EQ(shell.wait_for_prompt(), "typed\r\n" + shell.prompt());
+      EXPECT_EQ(shell.error_output(), "");
+      // Only the end of a paste read whole can come before the key: some of its lines may
+      // run then, before the key drops the others.
+      if (!c.paste_ends) {
+        EXPECT_FALSE(file_text(shell.directory() / "ran"));
+      }
+    }
   }
 }
 

@@ -54,36 +54,50 @@ TEST(RemovedDirectory, TheShellGoesOnAndCdLeadsOut) {
 }
 
 // A directory whose path is longer than the system's limit, made and removed one name at a
-// time (a path that long cannot be handed to the system whole).
+// time (a path that long cannot be handed to the system whole). Its names are the 201 bytes or
+// more of name(level); a file the shell writes into the deepest one is removed with it.
 class t_deep_directory {
  public:
   explicit t_deep_directory(const std::filesystem::path &base) : path_(base) {
     levels_.emplace_back(open(base.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
     for (int level = 0; level < kLevels; ++level) {
-      const std::string name = std::string(200, 'd') + std::to_string(level);
-      if (mkdirat(levels_.back(), name.c_str(), 0755) != 0) break;
-      levels_.push_back(openat(levels_.back(), name.c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
-      names_.push_back(name);
-      path_ /= name;
+      if (mkdirat(levels_.back(), name(level).c_str(), 0755) != 0) break;
+      levels_.push_back(
+          openat(levels_.back(), name(level).c_str(), O_PATH | O_DIRECTORY | O_CLOEXEC));
+      path_ /= name(level);
     }
   }
   t_deep_directory(const t_deep_directory &) = delete;
   t_deep_directory &operator=(const t_deep_directory &) = delete;
   ~t_deep_directory() {
-    for (std::size_t level = names_.size(); level > 0; --level)
-      unlinkat(levels_[level - 1], names_[level - 1].c_str(), AT_REMOVEDIR);
+    if (made()) unlinkat(levels_.back(), kFileName, 0);
+    for (std::size_t level = levels_.size() - 1; level > 0; --level)
+      unlinkat(levels_[level - 1], name(static_cast<int>(level) - 1).c_str(), AT_REMOVEDIR);
     for (int fd : levels_)
       if (fd >= 0) close(fd);
   }
 
-  bool made() const { return static_cast<int>(names_.size()) == kLevels; }
+  static constexpr int kLevels = 21;  // over 4096 bytes
+  static constexpr const char *kFileName = "here";
+  static std::string name(int level) { return std::string(200, 'd') + std::to_string(level); }
+
+  bool made() const { return static_cast<int>(levels_.size()) == kLevels + 1; }
   const std::filesystem::path &path() const { return path_; }
+  // What the file named kFileName in the deepest directory holds, if it is there.
+  std::optional<std::string> file_text() const {
+    const int fd = made() ? openat(levels_.back(), kFileName, O_RDONLY | O_CLOEXEC) : -1;
+    if (fd == -1) return std::nullopt;
+    std::string text(4096, '\0');
+    const ssize_t got = read(fd, text.data(), text.size());
+    close(fd);
+    if (got < 0) return std::nullopt;
+    text.resize(static_cast<std::size_t>(got));
+    return text;
+  }
 
  private:
-  static constexpr int kLevels = 21;  // 21 names of 201 bytes or more: over 4096 bytes
   std::filesystem::path path_;
   std::vector<int> levels_;
-  std::vector<std::string> names_;
 };
 
 struct t_deep_case {
@@ -142,6 +156,47 @@ INSTANTIATE_TEST_SUITE_P(
                     t_deep_case{"PwdRelative", ".", false},
                     t_deep_case{"NoPwd", std::nullopt, false}),
     [](const testing::TestParamInfo<t_deep_case> &info) { return info.param.name; });
+
+// From a directory the system still names, cd takes a relative path past the system's limit
+// for a whole path as other paths: the directory is entered, and the prompt shows it, as it does
+// one it cannot be told the name of at start. Only pwd cannot say it, and the prompt tells so once.
+TEST(DeepDirectory, CdTakesARelativePathPastTheLimit) {
+  t_temp_dir place;
+  const t_deep_directory deep(place.path());
+  ASSERT_TRUE(deep.made());
+  constexpr int kHalf = t_deep_directory::kLevels / 2;
+  std::filesystem::path start = place.path();
+  std::string word;
+  for (int level = 0; level < t_deep_directory::kLevels; ++level) {
+    if (level < kHalf)
+      start /= t_deep_directory::name(level);
+    else
+      word += (word.empty() ? "" : "/") + t_deep_directory::name(level);
+  }
+  ASSERT_GT(start.string().size(), 2000U);
+  ASSERT_GT(word.size(), 2000U);
+  t_shell_options options;
+  options.directory = start;
+  options.columns = 10000;
+  t_shell_session shell(options);
+  const std::string refused = "No such file or directory\n";
+
+  // One that is not there is refused as any other.
+  EXPECT_EQ(shell.type_line("cd " + word + "/nosuch"), "");
+  EXPECT_EQ(shell.error_output(), refused);
+
+  shell.follow_directory(deep.path());
+  EXPECT_EQ(shell.type_line("cd " + word), "");
+  EXPECT_EQ(shell.error_output(), refused + kErrorGetcwd);
+  EXPECT_EQ(shell.type_line("echo in > " + std::string(t_deep_directory::kFileName)), "");
+  EXPECT_EQ(deep.file_text(), "in\n");
+  EXPECT_EQ(shell.type_line("pwd"), kErrorGetcwd);
+
+  shell.follow_directory(deep.path().parent_path());
+  EXPECT_EQ(shell.type_line("cd .."), "");
+  EXPECT_EQ(shell.type_line("pwd"), deep.path().parent_path().string() + "\n");
+  EXPECT_EQ(shell.error_output(), refused + kErrorGetcwd);
+}
 
 // Control characters of the directory's name are shown in caret notation, every other byte as it
 // is; pwd still prints the real bytes.
