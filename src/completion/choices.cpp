@@ -81,12 +81,12 @@ t_answer_keys::~t_answer_keys() {
 }
 
 // A key read after a Ctrl-C belongs to the fresh line. The terminal sends the signal before it
-// hands on a key typed after it, so the editor has caught the signal by then, if it has not yet
-// seen to it. The end of input needs no keeping: a read gives it again.
+// hands on a key typed after it, so the shell's handler has counted the key by then. The end of
+// input needs no keeping: a read gives it again.
 int t_answer_keys::read(FILE *stream) const {
   const int key = reader_(stream);
   const t_editor_library &editor = kw_editor_library();
-  if (interrupted() || editor.rl_pending_signal() == SIGINT) {
+  if (interrupted()) {
     if (key >= 0) editor.rl_stuff_char(key);
     return 'n';
   }

@@ -9,11 +9,8 @@
 #include <readline/readline.h>
 // clang-format on
 
-// Where the editor keeps a signal it caught and has not seen to yet; it has no call to forget
-// one.
-extern "C" volatile int _rl_caught_signal;
-
-// Every function and variable of the editor the shell uses.
+// Every function and variable of the editor the shell uses: all of them its documented interface,
+// which its installed headers declare.
 // clang-format off
 #define KW_EDITOR_SYMBOLS(X)                                                                    \
   X(readline) X(add_history) X(rl_bind_keyseq_in_map) X(rl_redisplay) X(rl_replace_line)        \
@@ -29,7 +26,8 @@ extern "C" volatile int _rl_caught_signal;
   X(rl_char_is_quoted_p) X(rl_point) X(rl_filename_completion_desired)                          \
   X(emacs_standard_keymap) X(vi_insertion_keymap) X(vi_movement_keymap)                         \
   X(rl_check_signals) X(rl_reset_screen_size) X(rl_instream) X(rl_newline) X(rl_undo_list)      \
-  X(where_history) X(history_length) X(rl_done) X(_rl_caught_signal)
+  X(where_history) X(history_length) X(rl_done) X(rl_catch_signals) X(rl_echo_signal_char)    \
+  X(rl_free_line_state)
 // clang-format on
 
 // Each under its own name: a function as a pointer to call, a variable as a pointer to it.

@@ -129,6 +129,9 @@ namespace {
 
 t_editor_source::t_editor_source() : t_person_source(&pasted) {
   const t_editor_library &editor = kw_editor_library();
+  // Ctrl-C and Ctrl-\ are the shell's own handlers' at the prompt too: they see at once whether
+  // the key came before Enter or after it, where the editor's would keep it for the next line.
+  *editor.rl_catch_signals = 0;
   // Lines typed ahead that a here-document read took in with its own go to the editor first.
   *editor.rl_getc_function = read_typed_ahead_first;
   // The editor's own paste would hold every pasted line in one line; here each runs as typed.
@@ -266,22 +269,21 @@ t_reads_at_once::~t_reads_at_once() {
   errno = error;
 }
 
-// A key pressed just after Enter that the editor caught but did not see to before it returned
-// belongs to the line read, as one pressed a moment later.
+// A key pressed just after Enter, before the editor marked the line read, found the line being
+// typed still: it belongs to the line read, as one pressed a moment later.
 void kw_pass_on_late_key() {
-  const t_editor_library &editor = kw_editor_library();
-  // The key found the line taken already: it is the line's.
   if (const int num = __atomic_exchange_n(&line_cleared_by, 0, __ATOMIC_SEQ_CST); num != 0)
     raise(num);
-  const int num = editor.rl_pending_signal();
-  if (num != SIGINT && num != SIGQUIT) return;
-  // Not echoed: the terminal may have echoed it already, the editor having given it back its modes.
-  *editor._rl_caught_signal = 0;
-  raise(num);
 }
 
+// What the editor does at a signal it catches itself: Ctrl-C forgets the line's undo and
+// history state, and the key is shown as the terminal would show it.
 void kw_clear_line(int num) {
   const t_editor_library &editor = kw_editor_library();
+  if (num == SIGINT) editor.rl_free_line_state();
+  // The editor's stream is buffered: the key shows before what is written past it.
+  editor.rl_echo_signal_char(num);
+  std::fflush(*editor.rl_outstream);
   editor.rl_replace_line("", 0);
   if (num == SIGINT) {
     editor.rl_on_new_line();

@@ -72,15 +72,16 @@ INSTANTIATE_TEST_SUITE_P(Cases, LineEnds,
                            return std::string(info.param.name);
                          });
 
-// A pair cut between two writes of a pipe is still one line end, and the program started by
-// the line reads from just after it.
-TEST(LineEnds, APairCutBetweenWritesIsOneLineEnd) {
+// A pair that the shell's first read of a pipe (4 KB) cuts is still one line end, and the program
+// started by the line reads from just after it.
+TEST(LineEnds, APairCutBetweenReadsIsOneLineEnd) {
   t_shell_options options;
   options.arguments = {"/dev/stdin"};
   options.prompts = false;
   t_script_shell shell(t_input_kind::pipe, options);
-  shell.feed("head -c 3\r");
-  shell.feed("\nabcecho after\r\n");
+  std::string line = "head -c 3";
+  line.resize(4095, ' ');
+  shell.feed(line + "\r\nabcecho after\r\n");
   const t_script_result result = shell.finish();
   EXPECT_EQ(result.out, "abcafter\n");
   EXPECT_EQ(result.err, "");
