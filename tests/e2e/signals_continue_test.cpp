@@ -57,16 +57,21 @@ void PrintTo(const t_key_case &c, std::ostream *os) {
 
 class KeyOffATerminal : public testing::TestWithParam<t_key_case> {};
 
+// The key ends the line's program that stopped itself: its status, once the shell has read on.
+void expect_the_stopped_program_ended(t_script_shell &shell, int key) {
+  shell.feed("sh -c 'echo started; kill -STOP $$; echo continued'\n");
+  shell.wait_for_output("started\n");
+  shell.send_signal(key);
+  shell.feed("echo status $?\n");
+  const t_script_result result = shell.finish();
+  EXPECT_NE(result.out.find("status 130\n"), std::string::npos) << result.out;
+}
+
 // The key continues the line's own programs, a stopped one among them, and no other process.
 TEST_P(KeyOffATerminal, ContinuesOnlyTheLinesPrograms) {
   const t_stopped_neighbour neighbour;
   t_script_shell shell(t_input_kind::pipe);
-  shell.feed("sh -c 'echo started; kill -STOP $$; echo continued'\n");
-  shell.wait_for_output("started\n");
-  shell.send_signal(GetParam().signal);
-  shell.feed("echo status $?\n");
-  const t_script_result result = shell.finish();
-  EXPECT_NE(result.out.find("status 130\n"), std::string::npos) << result.out;
+  expect_the_stopped_program_ended(shell, GetParam().signal);
   EXPECT_FALSE(neighbour.continued());
 }
 
@@ -76,12 +81,7 @@ TEST_P(KeyOffATerminal, ContinuesNothingElseOfAGroupItLeads) {
   options.leads_group = true;
   t_script_shell shell(t_input_kind::pipe, options);
   const t_stopped_neighbour neighbour(shell.pid());
-  shell.feed("sh -c 'echo started; kill -STOP $$; echo continued'\n");
-  shell.wait_for_output("started\n");
-  shell.send_signal(GetParam().signal);
-  shell.feed("echo status $?\n");
-  const t_script_result result = shell.finish();
-  EXPECT_NE(result.out.find("status 130\n"), std::string::npos) << result.out;
+  expect_the_stopped_program_ended(shell, GetParam().signal);
   EXPECT_FALSE(neighbour.continued());
 }
 
