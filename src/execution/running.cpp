@@ -1,9 +1,12 @@
 #include "execution/running.h"
 
+#include <poll.h>
 #include <signal.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <algorithm>
+#include <optional>
 #include <vector>
 
 #include "data/data.h"
@@ -14,9 +17,17 @@ namespace {
 enum t_line_state : sig_atomic_t { kNoLine, kLineRuns, kLineInterrupted };
 volatile sig_atomic_t line_state = kNoLine;
 volatile sig_atomic_t children_signalled = 0;
-// Grown and emptied only with the keys' signals held, so that a handler never sees it midway; a
-// child waited for is 0 in it, a word a handler sees written whole.
-std::vector<pid_t> started_children;
+// A started program: pid is what the handlers signal, 0 once it was waited for (a word a handler
+// sees written whole); child and status are the main flow's, for one that ended before its turn.
+struct t_started {
+  pid_t pid;
+  pid_t child;
+  std::optional<int> ended;
+};
+// Grown and emptied only with the keys' signals held, so that a handler never sees it midway.
+std::vector<t_started> started_children;
+// The key a program of the line was ended by, SIGINT or SIGQUIT, while the shell waited.
+int ended_by_key = 0;
 // Set once at start; the line's group is 0 until its first program leads one.
 bool own_groups = false;
 volatile sig_atomic_t line_group = 0;
@@ -95,6 +106,14 @@ void kw_hang_up_children() {
   kw_continue_children();
 }
 
+// A program of the line that took the terminal for a group of its own (a shell of its own) ends
+// with it; the rest of the line hears of the hangup from the shell, which nobody may have told
+// when it leads no session.
+void kw_follow_a_hangup() {
+  pollfd terminal{0, 0, 0};
+  if (poll(&terminal, 1, 0) == 1 && (terminal.revents & POLLHUP) != 0) kw_hang_up_children();
+}
+
 bool kw_children_signalled() {
   return children_signalled != 0;
 }
@@ -104,6 +123,7 @@ void kw_children_waited() {
   children_signalled = 0;
   line_group = 0;
   terminal_handed = false;
+  ended_by_key = 0;
   if (started_children.empty()) return;
   const t_held_signals held({SIGINT, SIGQUIT});
   started_children.clear();
@@ -115,24 +135,43 @@ void kw_make_room_for_child() {
 }
 
 void kw_child_started(pid_t pid) {
-  started_children.push_back(pid);
+  started_children.push_back({pid, pid, std::nullopt});
 }
 
 // Its number may be another process's from now on.
-void kw_child_waited(pid_t pid) {
-  std::replace(started_children.begin(), started_children.end(), pid, 0);
+void kw_child_ended(pid_t pid, int status) {
+  for (t_started &started : started_children) {
+    if (started.child != pid) continue;
+    started.pid = 0;
+    started.ended = status;
+  }
+  if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGQUIT))
+    ended_by_key = WTERMSIG(status);
+}
+
+std::optional<int> kw_child_end(pid_t pid) {
+  for (const t_started &started : started_children)
+    if (started.child == pid) return started.ended;
+  return std::nullopt;
+}
+
+int kw_key_that_ended_a_program() {
+  return ended_by_key;
 }
 
 // The line's group holds only what it started, and what those started: Ctrl-Z stops a
-// program's own children too, so all of them go on. Any other group, the shell's own among
-// them, may hold processes the shell never started.
+// program's own children too, so all of them go on, and so does a program that left the group.
+// Any other group, the shell's own among them, may hold processes the shell never started.
 void kw_continue_children() {
-  if (line_group > 0) {
-    killpg(line_group, SIGCONT);
-    return;
-  }
-  for (const pid_t pid : started_children)
-    if (pid > 0) kill(pid, SIGCONT);
+  if (line_group > 0) killpg(line_group, SIGCONT);
+  for (const t_started &started : started_children)
+    if (started.pid > 0) kill(started.pid, SIGCONT);
+}
+
+// A program stopped for touching the terminal from the background, once the shell's own group
+// has it again (a job-control parent brought the shell back to the foreground), gets it.
+void kw_give_terminal_back_to_line() {
+  if (line_group > 0 && tcgetpgrp(0) == getpgrp()) tcsetpgrp(0, line_group);
 }
 
 bool kw_stops_continued_at_once() {

@@ -4,6 +4,8 @@
 
 #include <sys/types.h>
 
+#include <optional>
+
 // A line runs from the moment it is read to the end of what it started. A key pressed meanwhile,
 // also before its first program starts, drops the line: its programs get the signal, the ones
 // not started yet never start, and the prompt comes back once everything it started has ended.
@@ -45,6 +47,9 @@ bool kw_signal_running_child(int num);
 // The terminal went away: the line's programs get SIGHUP, and SIGCONT so that a stopped one
 // sees it. Safe in a signal handler.
 void kw_hang_up_children();
+// A program of the line ended: when the terminal went away meanwhile, the rest of the line is
+// hung up too.
+void kw_follow_a_hangup();
 // Ctrl-C or Ctrl-\ was passed on to the programs of the line since the waiter was last done:
 // one that stops after that is to be continued, so that the shell does not wait for it for good.
 bool kw_children_signalled();
@@ -56,7 +61,14 @@ void kw_children_waited();
 // std::bad_alloc; a started child is then recorded, with them held still, without allocating.
 void kw_make_room_for_child();
 void kw_child_started(pid_t pid);
-void kw_child_waited(pid_t pid);
+// A started child ended with status; its end is kept for its turn in the line.
+void kw_child_ended(pid_t pid, int status);
+// The status a started child ended with, once it ended.
+std::optional<int> kw_child_end(pid_t pid);
+// SIGINT or SIGQUIT, when one of them ended a program of the line; else 0.
+int kw_key_that_ended_a_program();
+// A program was stopped for touching the terminal while the shell's own group had it.
+void kw_give_terminal_back_to_line();
 // Continues them (any of them may have stopped): at a terminal their whole group, with their
 // own children, off one each by its pid. Safe in a signal handler.
 void kw_continue_children();

@@ -13,29 +13,29 @@
 
 namespace {
 
+bool kw_left_the_modes(int status);
 void kw_answer_the_key(int num);
 
 }  // namespace
 
 void kw_cmds_waiter(t_data &data) {
-  int ended_by = 0;
   {
     const t_programs_foreground foreground;
     for (const t_cmd &cmd : data.cmds) {
       if (cmd.own_cmd || cmd.pid <= 0) continue;
       int status = 0;
       if (!kw_wait_child(cmd.pid, status)) continue;
-      if (WIFSIGNALED(status)) {
+      if (WIFSIGNALED(status))
         data.exit_code = WTERMSIG(status) == SIGKILL ? 131 : 130;
-        if (WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGQUIT) ended_by = WTERMSIG(status);
-      } else {
+      else
         data.exit_code = WEXITSTATUS(status);
-      }
     }
   }
   // The shell had not the terminal: the key's answer is given now, once, unless the shell
-  // itself saw to a key of this line and answered it then.
-  if (ended_by != 0 && kw_line_has_group() && !kw_line_interrupted()) kw_answer_the_key(ended_by);
+  // itself saw to a key of this line and answered it then. The programs of a dropped line were
+  // waited for before.
+  const int key = kw_key_that_ended_a_program();
+  if (key != 0 && kw_line_has_group() && !kw_line_interrupted()) kw_answer_the_key(key);
   data.child_pid = 0;
   kw_children_waited();
 }
@@ -43,26 +43,44 @@ void kw_cmds_waiter(t_data &data) {
 // Off a terminal a stop before any key is left alone: the key, when it comes, continues the
 // child itself. Ctrl-Z stops the line's programs, which nothing could take up later, and so does
 // any stop at a terminal: they go on at once, all of them, for one left stopped may hold up the
-// one waited for.
+// one waited for. At a terminal any program of the line may stop while another is waited for:
+// the shell waits for whichever of its children changes first, and keeps the end of one that
+// ends before its turn.
 bool kw_wait_child(pid_t pid, int &status) {
   kw_directory_aged();
+  if (const std::optional<int> ended = kw_child_end(pid)) {
+    status = *ended;
+    return true;
+  }
+  const bool any = kw_stops_continued_at_once();
   while (true) {
     // Ctrl-C interrupts the wait: the child it signalled is waited for on.
-    if (waitpid(pid, &status, WUNTRACED) == -1) {
+    const pid_t changed = waitpid(any ? -1 : pid, &status, WUNTRACED);
+    if (changed == -1) {
       if (errno == EINTR) continue;
       return false;
     }
-    if (WIFSIGNALED(status) || WIFSTOPPED(status)) kw_get_data().input->program_signalled();
+    if (kw_left_the_modes(status)) kw_get_data().input->program_signalled();
     if (!WIFSTOPPED(status)) {
-      kw_child_waited(pid);
-      return true;
+      kw_child_ended(changed, status);
+      if (any) kw_follow_a_hangup();
+      if (changed == pid) return true;
+      continue;
     }
-    if (kw_children_signalled() || WSTOPSIG(status) == SIGTSTP || kw_stops_continued_at_once())
-      kw_continue_children();
+    if (WSTOPSIG(status) == SIGTTIN || WSTOPSIG(status) == SIGTTOU) kw_give_terminal_back_to_line();
+    if (kw_children_signalled() || WSTOPSIG(status) == SIGTSTP || any) kw_continue_children();
   }
 }
 
 namespace {
+
+// A program that a signal ended or stopped may have left the terminal's modes as it had them for
+// itself. One stopped for touching the terminal from the background (before the line's group had
+// it) was stopped instead of doing so.
+bool kw_left_the_modes(int status) {
+  if (WIFSIGNALED(status)) return true;
+  return WIFSTOPPED(status) && WSTOPSIG(status) != SIGTTOU && WSTOPSIG(status) != SIGTTIN;
+}
 
 // As the shell answers Ctrl-C and Ctrl-\ at a running program.
 void kw_answer_the_key(int num) {

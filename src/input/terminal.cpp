@@ -54,12 +54,16 @@ namespace {
 
 // Started in the background, the shell stops with its group, as any program that reads a
 // terminal someone else has, until it is brought to the foreground: the modes it finds and the
-// lines it reads are then its own. Where SIGTTIN is ignored it cannot stop, and does not wait.
+// lines it reads are then its own. Where SIGTTIN is ignored it cannot stop, and does not wait;
+// nor where the signal never stops it (a group nobody could bring back, an orphan, throws it
+// away): after a few tries it goes on as from the background.
 pid_t kw_wait_for_foreground() {
   struct sigaction ttin = {};
   sigaction(SIGTTIN, nullptr, &ttin);
+  if (ttin.sa_handler != SIG_DFL) return tcgetpgrp(0);
+  const t_let_through let_through(SIGTTIN);
   pid_t foreground = tcgetpgrp(0);
-  while (foreground != -1 && foreground != getpgrp() && ttin.sa_handler == SIG_DFL) {
+  for (int tries = 0; foreground != -1 && foreground != getpgrp() && tries < 16; ++tries) {
     kill(0, SIGTTIN);
     foreground = tcgetpgrp(0);
   }

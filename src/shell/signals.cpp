@@ -40,7 +40,8 @@ void kw_ctrlc(int num) {
   if (kw_interrupt_wait()) {
     kw_putchar_fd('\n', 1);
     // The programs a built-in's write comes after end too, stopped ones included: the dropped
-    // line waits for them.
+    // line waits for them, and the key is answered already.
+    kw_mark_line_interrupted();
     kw_signal_running_child(num);
     return;
   }

@@ -1,4 +1,4 @@
-// Signals held back for as long as a guard lives.
+// Signals held back, or let through, for as long as a guard lives.
 #pragma once
 
 #include <signal.h>
@@ -27,6 +27,23 @@ class t_held_signals {
 
   // The mask as it was before: what a wait lets through.
   const sigset_t &saved() const { return saved_; }
+
+ private:
+  sigset_t saved_;
+};
+
+// A signal let through for as long as a guard lives, whether it was held back before or not.
+class t_let_through {
+ public:
+  explicit t_let_through(int num) {
+    sigset_t one;
+    sigemptyset(&one);
+    sigaddset(&one, num);
+    sigprocmask(SIG_UNBLOCK, &one, &saved_);
+  }
+  t_let_through(const t_let_through &) = delete;
+  t_let_through &operator=(const t_let_through &) = delete;
+  ~t_let_through() { sigprocmask(SIG_SETMASK, &saved_, nullptr); }
 
  private:
   sigset_t saved_;

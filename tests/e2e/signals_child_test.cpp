@@ -1,7 +1,9 @@
 #include <gtest/gtest.h>
 #include <signal.h>
+#include <sys/syscall.h>
 
 #include <string>
+#include <tuple>
 
 #include "line_check.h"
 #include "shell_session.h"
@@ -46,6 +48,26 @@ TEST(ChildSignals, CtrlCEndsAWholePipeline) {
   shell.press_ctrl_c();
   EXPECT_EQ(shell.wait_for_prompt_beside_echo("^C"), "\r\n" + shell.prompt());
   EXPECT_EQ(shell.type_line("echo $?"), "130\n");
+}
+
+// A line whose last command a failed redirection dropped waits for the programs before it:
+// the key ends them with its answer, and the status is the redirection's.
+TEST(ChildSignals, TheKeyIsAnsweredWhenTheLastCommandWasDropped) {
+  for (const auto &[key, echo, answer] :
+       {std::tuple<std::string, std::string, std::string>{"\x03", "^C", "\r\n"},
+        {"\x1c", "^\\", "Quit (core dumped)\r\n"}}) {
+    t_shell_session shell;
+    const std::string line = "sh -c 'echo $$ > pid; exec sleep 100' | cat < missing";
+    shell.type(line + "\n");
+    shell.wait_for(line + "\r\n");
+    while (file_text(shell.directory() / "pid").value_or("").find('\n') == std::string::npos)
+      shell.holds_terminal();
+    shell.wait_for_system_call(SYS_wait4);
+    shell.type(key);
+    EXPECT_EQ(shell.wait_for_prompt_beside_echo(echo), answer + shell.prompt());
+    EXPECT_EQ(shell.type_line("echo $?"), "1\n");
+    EXPECT_EQ(shell.error_output(), "vorn: missing: No such file or directory\n");
+  }
 }
 
 // A program killed by a signal from elsewhere: its status, and for SIGINT and SIGQUIT the

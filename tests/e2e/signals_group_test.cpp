@@ -164,12 +164,29 @@ char state_of(pid_t pid) {
 
 // The terminal closed while a line runs a shell beside a program: the program ends with the
 // session, whether it shares the terminal's foreground group with the inner shell or the inner
-// shell took a group of its own.
-class HangUp : public testing::TestWithParam<const char *> {};
+// shell took a group of its own, and also where the shell running the line leads no session
+// (started by a parent at the terminal), so that nobody tells it of the hangup.
+struct t_hangup_case {
+  const char *name;
+  std::string line;
+  bool under_a_parent;
+};
+
+void PrintTo(const t_hangup_case &c, std::ostream *os) {
+  *os << c.name;
+}
+
+class HangUp : public testing::TestWithParam<t_hangup_case> {};
 
 TEST_P(HangUp, LeavesNothingRunning) {
   t_shell_session shell;
-  std::string line = GetParam();
+  if (GetParam().under_a_parent) {
+    shell.type("sh -c '" + kShell + "; echo after'\n");
+    shell.wait_for("after'\r\n");
+    shell.wait_for(shell.prompt());
+    shell.wait_for_line_editor();
+  }
+  std::string line = GetParam().line;
   line.replace(line.find("{shell}"), 7, kShell);
   line.replace(line.find("{program}"), 9, "sh -c 'echo $$ > pid; exec sleep 1000'");
   shell.type(line + "\n");
@@ -192,11 +209,13 @@ TEST_P(HangUp, LeavesNothingRunning) {
   kill(program, SIGKILL);
 }
 
-INSTANTIATE_TEST_SUITE_P(Lines, HangUp,
-                         testing::Values("{shell} | {program}", "{program} | {shell} < /dev/tty"),
-                         [](const testing::TestParamInfo<const char *> &info) {
-                           return info.index == 0 ? "ShellFirst" : "ProgramFirst";
-                         });
+INSTANTIATE_TEST_SUITE_P(
+    Lines, HangUp,
+    testing::Values(t_hangup_case{"ShellFirst", "{shell} | {program}", false},
+                    t_hangup_case{"ProgramFirst", "{program} | {shell} < /dev/tty", false},
+                    t_hangup_case{"ProgramFirstUnderAParent", "{program} | {shell} < /dev/tty",
+                                  true}),
+    [](const testing::TestParamInfo<t_hangup_case> &info) { return info.param.name; });
 
 // Waits until the shell's standard error holds text, reading the terminal meanwhile.
 void wait_for_error(t_shell_session &shell, const std::string &text) {

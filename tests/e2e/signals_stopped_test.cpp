@@ -92,6 +92,19 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(std::get<0>(info.param).name) + where;
     });
 
+// Also while the shell waits for another program of the line, and for a program that left the
+// line's group for one of its own.
+TEST(StoppedProgram, GoesOnWhileAnotherIsWaitedFor) {
+  t_shell_session shell;
+  shell.type("cat | sh -c 'kill -STOP $$; echo went on'\n");
+  shell.wait_for("went on\r\n");
+  shell.press_ctrl_d();
+  shell.wait_for_prompt();
+  EXPECT_EQ(shell.type_line("echo $?"), "0\n");
+  EXPECT_EQ(shell.type_line("true | setsid sh -c 'kill -STOP $$; echo went on'"), "went on\n");
+  EXPECT_EQ(shell.error_output(), "");
+}
+
 // One that stops itself on the way to its end, after the key reached it, goes on too: the shell
 // does not wait for it for good. It ended by itself, so the shell adds nothing to the key's echo.
 TEST(StoppedProgramAfterTheKey, IsContinuedToItsEnd) {
