@@ -27,7 +27,7 @@
   X(emacs_standard_keymap) X(vi_insertion_keymap) X(vi_movement_keymap)                         \
   X(rl_check_signals) X(rl_reset_screen_size) X(rl_instream) X(rl_newline) X(rl_undo_list)      \
   X(where_history) X(history_length) X(rl_done) X(rl_catch_signals) X(rl_echo_signal_char)    \
-  X(rl_free_line_state)
+  X(rl_free_line_state) X(rl_cleanup_after_signal) X(rl_reset_after_signal)
 // clang-format on
 
 // Each under its own name: a function as a pointer to call, a variable as a pointer to it.

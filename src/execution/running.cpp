@@ -125,7 +125,7 @@ void kw_children_waited() {
   terminal_handed = false;
   ended_by_key = 0;
   if (started_children.empty()) return;
-  const t_held_signals held({SIGINT, SIGQUIT});
+  const t_held_signals held({SIGINT, SIGQUIT, SIGHUP});
   started_children.clear();
 }
 
@@ -181,13 +181,16 @@ bool kw_stops_continued_at_once() {
 namespace {
 
 // Off a terminal only the most recent child is signalled, as a terminal's key would reach the
-// rest of a pipeline; at one the shell has the terminal while it works, and passes the key on
-// to the whole group.
+// rest of a pipeline; at one the shell has the terminal while it works, and passes the signal on
+// to the whole group, and to a program that left it.
 void signal_programs(int num) {
-  if (line_group > 0)
-    killpg(line_group, num);
-  else
+  if (line_group <= 0) {
     kill(kw_get_data().child_pid, num);
+    return;
+  }
+  killpg(line_group, num);
+  for (const t_started &started : started_children)
+    if (started.pid > 0) kill(started.pid, num);
 }
 
 }  // namespace

@@ -277,13 +277,14 @@ void kw_pass_on_late_key() {
 }
 
 // What the editor does at a signal it catches itself: Ctrl-C forgets the line's undo and
-// history state, and the key is shown as the terminal would show it.
+// history state, the key is shown as the terminal would show it, and the terminal is set up
+// anew, which brings the cursor back to the line's start for the redisplay.
 void kw_clear_line(int num) {
   const t_editor_library &editor = kw_editor_library();
   if (num == SIGINT) editor.rl_free_line_state();
-  // The editor's stream is buffered: the key shows before what is written past it.
   editor.rl_echo_signal_char(num);
-  std::fflush(*editor.rl_outstream);
+  editor.rl_cleanup_after_signal();
+  editor.rl_reset_after_signal();
   editor.rl_replace_line("", 0);
   if (num == SIGINT) {
     editor.rl_on_new_line();

@@ -187,7 +187,8 @@ TEST_P(HangUp, LeavesNothingRunning) {
     shell.wait_for_line_editor();
   }
   std::string line = GetParam().line;
-  line.replace(line.find("{shell}"), 7, kShell);
+  const bool inner_shell = line.find("{shell}") != std::string::npos;
+  if (inner_shell) line.replace(line.find("{shell}"), 7, kShell);
   line.replace(line.find("{program}"), 9, "sh -c 'echo $$ > pid; exec sleep 1000'");
   shell.type(line + "\n");
   shell.wait_for(line + "\r\n");
@@ -195,7 +196,7 @@ TEST_P(HangUp, LeavesNothingRunning) {
   while (!(pid = file_text(shell.directory() / "pid")) || pid->empty() || pid->back() != '\n')
     shell.holds_terminal();
   // The inner shell's editor has the terminal: its prompt went into the pipe.
-  shell.wait_for_line_editor();
+  if (inner_shell) shell.wait_for_line_editor();
   const pid_t program = std::stoi(*pid);
   shell.hang_up();
   const int status = shell.wait_end();
@@ -214,7 +215,10 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(t_hangup_case{"ShellFirst", "{shell} | {program}", false},
                     t_hangup_case{"ProgramFirst", "{program} | {shell} < /dev/tty", false},
                     t_hangup_case{"ProgramFirstUnderAParent", "{program} | {shell} < /dev/tty",
-                                  true}),
+                                  true},
+                    // A program that left the line's group for a session of its own.
+                    t_hangup_case{"SessionOfItsOwnUnderAParent",
+                                  "sleep 1000 | setsid {program} | sleep 1000", true}),
     [](const testing::TestParamInfo<t_hangup_case> &info) { return info.param.name; });
 
 // Waits until the shell's standard error holds text, reading the terminal meanwhile.
