@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 
+#include "helpers/processes.h"
 #include "helpers/signal_masks.h"
 #include "line_check.h"
 #include "shell_session.h"
@@ -155,13 +156,6 @@ INSTANTIATE_TEST_SUITE_P(
       return std::string(info.param.signal);
     });
 
-// The state letter of a process, as /proc shows it; 'X' once it is gone.
-char state_of(pid_t pid) {
-  const std::string stat = file_text("/proc/" + std::to_string(pid) + "/stat").value_or("");
-  const std::size_t name_end = stat.rfind(')');
-  return name_end == std::string::npos || name_end + 2 >= stat.size() ? 'X' : stat[name_end + 2];
-}
-
 // The terminal closed while a line runs a shell beside a program: the program ends with the
 // session, whether it shares the terminal's foreground group with the inner shell or the inner
 // shell took a group of its own, and also where the shell running the line leads no session
@@ -203,10 +197,13 @@ TEST_P(HangUp, LeavesNothingRunning) {
   EXPECT_TRUE(WIFSIGNALED(status) && WTERMSIG(status) == SIGHUP) << status;
   // Gone, or a zombie nobody has reaped yet: either way it was ended.
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (state_of(program) != 'X' && state_of(program) != 'Z' &&
+  while (process_state(std::to_string(program)) != 'X' &&
+         process_state(std::to_string(program)) != 'Z' &&
          std::chrono::steady_clock::now() < deadline)
     poll(nullptr, 0, 10);
-  EXPECT_TRUE(state_of(program) == 'X' || state_of(program) == 'Z') << state_of(program);
+  EXPECT_TRUE(process_state(std::to_string(program)) == 'X' ||
+              process_state(std::to_string(program)) == 'Z')
+      << process_state(std::to_string(program));
   kill(program, SIGKILL);
 }
 
@@ -245,8 +242,9 @@ TEST(BackgroundStart, WaitsForTheForeground) {
   const std::string err = shell.error_output();
   const pid_t background = std::stoi(err.substr(err.find("[1] ") + 4));
   const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (state_of(background) != 'T') {
-    ASSERT_LT(std::chrono::steady_clock::now(), deadline) << state_of(background);
+  while (process_state(std::to_string(background)) != 'T') {
+    ASSERT_LT(std::chrono::steady_clock::now(), deadline)
+        << process_state(std::to_string(background));
     shell.holds_terminal();
     poll(nullptr, 0, 10);
   }

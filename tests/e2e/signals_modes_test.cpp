@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "helpers/processes.h"
 #include "line_check.h"
 #include "shell_session.h"
 
@@ -100,41 +101,22 @@ TEST(TerminalModesSet, LastUntilAProgramIsKilled) {
   }
 }
 
-// The state letter of a process, as /proc shows it; 'X' once it is gone.
-char state_of(const std::string &pid) {
-  const std::string stat = file_text("/proc/" + pid + "/stat").value_or("");
-  const std::size_t name_end = stat.rfind(')');
-  return name_end == std::string::npos || name_end + 2 >= stat.size() ? 'X' : stat[name_end + 2];
-}
-
 // A program before a built-in gets the terminal only once the built-in is done: one that set the
 // modes meanwhile was stopped for touching the terminal from the background, not by anybody's
 // signal, and what it sets once it goes on lasts too. The built-in writes into a full FIFO until
 // the test drains it.
 TEST(TerminalModesSet, BeforeABuiltInLastToo) {
   t_shell_session shell;
-  const std::filesystem::path fifo = shell.directory() / "ff";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_NE(reader, -1);
-  const int filler = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_NE(filler, -1);
-  const std::string block(4096, 'f');
-  while (write(filler, block.data(), block.size()) > 0) {
-  }
+  const t_full_fifo fifo(shell.directory() / "ff");
   shell.type("sh -c 'echo $$ > pid; exec stty erase ^H' | echo set > ff\n");
   shell.wait_for_system_call(SYS_write);
   std::optional<std::string> pid;
   while (!(pid = file_text(shell.directory() / "pid")) || pid->empty() || pid->back() != '\n')
     shell.holds_terminal();
   pid->pop_back();
-  while (state_of(*pid) != 'T' && state_of(*pid) != 'X') shell.holds_terminal();
-  char drained[4096];
-  while (read(reader, drained, sizeof drained) > 0) {
-  }
+  while (process_state(*pid) != 'T' && process_state(*pid) != 'X') shell.holds_terminal();
+  fifo.drain();
   shell.wait_for_prompt();
-  close(filler);
-  close(reader);
   const std::string shown = shell.type_line("stty -a");
   EXPECT_NE(shown.find("erase = ^H;"), std::string::npos) << shown;
 }

@@ -13,6 +13,7 @@
 #include <string>
 #include <tuple>
 
+#include "helpers/processes.h"
 #include "line_check.h"
 #include "shell_session.h"
 
@@ -30,15 +31,6 @@ void wait_until(t_shell_session &shell, const std::string &what, t_condition hol
     shell.output();
     poll(nullptr, 0, 10);
   }
-}
-
-// The state letter of a process, as /proc shows it; '?' when it is gone.
-char process_state(const std::string &pid) {
-  std::ifstream stat("/proc/" + pid + "/stat");
-  std::string line;
-  if (!std::getline(stat, line)) return '?';
-  const std::size_t name_end = line.rfind(')');
-  return name_end == std::string::npos || name_end + 2 >= line.size() ? '?' : line[name_end + 2];
 }
 
 // Waits for the program that wrote its process id into the file pid to stop itself.
@@ -131,13 +123,6 @@ void PrintTo(const t_fifo_write_case &c, std::ostream *os) {
   *os << c.name;
 }
 
-// Fills the FIFO behind fd, a non-blocking end, up to what it holds.
-void fill(int fd) {
-  const std::string block(4096, 'f');
-  while (write(fd, block.data(), block.size()) > 0) {
-  }
-}
-
 class FifoWrite : public testing::TestWithParam<t_fifo_write_case> {};
 
 // Like a running program's: a newline, one prompt, the line dropped with status 130.
@@ -146,13 +131,7 @@ TEST_P(FifoWrite, GivesWayToCtrlC) {
   t_shell_options options;
   options.environment = environment_with({"B=" + std::string(100000, 'b')});
   t_shell_session shell(options);
-  const std::filesystem::path fifo = shell.directory() / "ff";
-  ASSERT_EQ(mkfifo(fifo.c_str(), 0644), 0);
-  const int reader = open(fifo.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_NE(reader, -1);
-  const int filler = open(fifo.c_str(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
-  ASSERT_NE(filler, -1);
-  if (c.filled_before) fill(filler);
+  const t_full_fifo fifo(shell.directory() / "ff", c.filled_before);
   shell.type(c.line + "\n");
   shell.wait_for(c.line + "\r\n");
   if (c.stopped_before) wait_for_stopped_program(shell);
@@ -167,8 +146,6 @@ TEST_P(FifoWrite, GivesWayToCtrlC) {
   for (const auto &[name, content] : c.files)
     EXPECT_EQ(file_text(shell.directory() / name), content) << name;
   EXPECT_EQ(shell.error_output(), "");
-  close(filler);
-  close(reader);
 }
 
 INSTANTIATE_TEST_SUITE_P(
