@@ -80,16 +80,21 @@ pid_t kw_start(const t_program &program) {
     }
     kw_make_room_for_child();
     const pid_t group = kw_group_to_join();
-    pid = vfork();
+    // A program that joins the line's group may be stopped with the group before it is the
+    // program (SIGSTOP cannot be held): with vfork the shell would wait for its execve for
+    // good, so it gets a process of its own, which the waiter continues.
+    pid = group > 0 ? fork() : vfork();
     if (pid == 0) {
-      // The shell waits for execve: by then the program is in its group. The child ignores
-      // SIGTTOU still, as the shell does.
+      // Before the program runs it is in its group, and the line's last has the terminal. The
+      // child ignores SIGTTOU still, as the shell does.
       if (group != -1 && setpgid(0, group) == 0 && program.last) tcsetpgrp(0, getpgrp());
       kw_child(program);
     }
     error = errno;
     kw_get_data().child_pid = pid;
     if (pid > 0) {
+      // A forked child may not have joined yet: a key passed on to the group must find it.
+      if (group > 0) setpgid(pid, group);
       kw_child_started(pid);
       kw_group_led_by(pid);
       if (program.last) kw_terminal_handed();

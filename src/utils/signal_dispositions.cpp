@@ -41,9 +41,16 @@ void kw_keep_inherited_mask() {
   sigprocmask(SIG_SETMASK, nullptr, &inherited_mask);
 }
 
+// A stop that reached the child while it held every signal (its group told to stop for a
+// neighbour's touch of the terminal, a key) would stop it before execve, where a shell that
+// waits for that could never continue it; at a terminal it would be continued at once anyway.
+// Ignoring a signal throws away what is pending of it.
 void kw_restore_signals_for_program() {
-  for (int num = 1; num < NSIG; ++num)
-    if (sigismember(&own_dispositions, num) == 1) signal(num, SIG_DFL);
+  for (int num = 1; num < NSIG; ++num) {
+    if (sigismember(&own_dispositions, num) != 1) continue;
+    if (num == SIGTSTP || num == SIGTTIN || num == SIGTTOU) signal(num, SIG_IGN);
+    signal(num, SIG_DFL);
+  }
   sigprocmask(SIG_SETMASK, &inherited_mask, nullptr);
 }
 
