@@ -9,31 +9,13 @@
 #include <optional>
 #include <string>
 
+#include "../support/files.h"
 #include "fail_alloc.h"
 #include "input/source.h"
 
 namespace {
 
 const std::string kLongLine = "cat << EOF " + std::string(20000, 'l');
-
-// A file holding text, read from its start.
-int file_with(const std::string &text) {
-  char path[] = "/tmp/vorn-command-line-XXXXXX";
-  const int fd = mkstemp(path);
-  unlink(path);
-  if (write(fd, text.data(), text.size()) != static_cast<ssize_t>(text.size())) return -1;
-  lseek(fd, 0, SEEK_SET);
-  return fd;
-}
-
-std::string text_of(int fd) {
-  std::string text;
-  char chunk[4096];
-  lseek(fd, 0, SEEK_SET);
-  for (ssize_t got; (got = read(fd, chunk, sizeof chunk)) > 0;)
-    text.append(chunk, static_cast<std::size_t>(got));
-  return text;
-}
 
 enum t_outcome { kDroppedAndHeld, kNothingFailed, kFirstLineLost, kSecondLineWrong };
 
@@ -60,17 +42,15 @@ int read_two_lines(unsigned long n, int input, int err) {
 TEST(CommandLineAllocation, ALineWhoseReadingFailsIsDroppedButHeldWhole) {
   int swept = 0;
   for (unsigned long n = 1;; ++n) {
-    const int input = file_with(kLongLine + "\necho next\n");
-    const int err = file_with("");
-    ASSERT_NE(input, -1);
-    ASSERT_NE(err, -1);
+    const vorn_test::t_memory_file input(kLongLine + "\necho next\n");
+    const vorn_test::t_memory_file err;
+    ASSERT_NE(input.fd(), -1);
+    ASSERT_NE(err.fd(), -1);
     const pid_t child = fork();
-    if (child == 0) _exit(read_two_lines(n, input, err));
+    if (child == 0) _exit(read_two_lines(n, input.fd(), err.fd()));
     int status = 0;
     waitpid(child, &status, 0);
-    const std::string messages = text_of(err);
-    close(input);
-    close(err);
+    const std::string messages = err.text();
     ASSERT_TRUE(WIFEXITED(status)) << "allocation " << n;
     if (WEXITSTATUS(status) == kNothingFailed) {
       EXPECT_EQ(messages, "");

@@ -305,18 +305,6 @@ std::vector<std::string> environment_with(const std::vector<std::string> &extra)
   return environment;
 }
 
-t_temp_dir::t_temp_dir() {
-  std::string pattern = (std::filesystem::temp_directory_path() / "vorn-e2e-XXXXXX").string();
-  if (mkdtemp(pattern.data()) == nullptr)
-    throw std::system_error(errno, std::generic_category(), "mkdtemp");
-  path_ = std::filesystem::canonical(pattern);
-}
-
-t_temp_dir::~t_temp_dir() {
-  std::error_code ignored;
-  std::filesystem::remove_all(path_, ignored);
-}
-
 t_shell_binary::t_shell_binary(const t_shell_options &options) : path_(VORN_BINARY) {
   if (!options.user) return;
   namespace fs = std::filesystem;

@@ -14,31 +14,18 @@
 #include <string_view>
 #include <vector>
 
-#include "helpers/files.h"
+#include "../support/files.h"
 
 namespace vorn_e2e {
 
 using vorn_test::read_all;
+using vorn_test::t_temp_dir;
 using vorn_test::write_file;
 
 // PATH=/usr/bin:/bin and TERM=dumb.
 std::vector<std::string> default_environment();
 // default_environment() plus "NAME=value" entries; an entry replaces one of the same name.
 std::vector<std::string> environment_with(const std::vector<std::string> &extra);
-
-// A fresh, empty temporary directory, removed with all it holds when it goes away.
-class t_temp_dir {
- public:
-  t_temp_dir();
-  t_temp_dir(const t_temp_dir &) = delete;
-  t_temp_dir &operator=(const t_temp_dir &) = delete;
-  ~t_temp_dir();
-
-  const std::filesystem::path &path() const { return path_; }
-
- private:
-  std::filesystem::path path_;
-};
 
 // A resource limit the shell starts under, soft and hard.
 struct t_resource_limit {

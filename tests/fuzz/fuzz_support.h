@@ -4,7 +4,6 @@
 
 #include <fcntl.h>
 #include <sanitizer/common_interface_defs.h>
-#include <sys/mman.h>
 #include <unistd.h>
 
 #include <cstdint>
@@ -14,6 +13,8 @@
 #include <functional>
 #include <string>
 #include <string_view>
+
+#include "../support/files.h"
 
 namespace fuzz {
 
@@ -51,58 +52,38 @@ inline std::string line_of(const std::uint8_t *data, std::size_t size) {
 // standard error through report_fd.
 class t_stderr_capture {
  public:
-  t_stderr_capture() : file_(memfd_create("stderr", MFD_CLOEXEC)), saved_(report_fd()) {
-    dup2(file_, 2);
-  }
-  t_stderr_capture(const t_stderr_capture &) = delete;
-  t_stderr_capture &operator=(const t_stderr_capture &) = delete;
-  ~t_stderr_capture() {
-    dup2(saved_, 2);
-    close(file_);
-  }
+  t_stderr_capture() : capture_(standard_error()) {}
   // What was written so far; descriptor 2 is itself again from here on.
-  std::string take() {
-    dup2(saved_, 2);
-    std::string bytes;
-    char chunk[4096];
-    ssize_t got;
-    while ((got = pread(file_, chunk, sizeof chunk, static_cast<off_t>(bytes.size()))) > 0)
-      bytes.append(chunk, static_cast<std::size_t>(got));
-    return bytes;
-  }
+  std::string take() { return capture_.take(); }
 
  private:
-  int file_;
-  int saved_;
+  // Descriptor 2, once report_fd has kept the real one aside.
+  static int standard_error() {
+    report_fd();
+    return 2;
+  }
+
+  vorn_test::t_capture capture_;
 };
 
 // A fresh directory, emptied between inputs. It is the working directory only while a call
 // made through it runs, so that the paths libFuzzer was given keep their meaning.
 class t_sandbox {
  public:
-  t_sandbox() {
-    char pattern[] = "/tmp/vorn-fuzz-XXXXXX";
-    if (mkdtemp(pattern) == nullptr) std::abort();
-    path_ = pattern;
-  }
-  t_sandbox(const t_sandbox &) = delete;
-  t_sandbox &operator=(const t_sandbox &) = delete;
-  ~t_sandbox() { std::filesystem::remove_all(path_); }
-
-  const std::filesystem::path &path() const { return path_; }
+  const std::filesystem::path &path() const { return dir_.path(); }
   void run_inside(const std::function<void()> &call) const {
     const std::filesystem::path outside = std::filesystem::current_path();
-    std::filesystem::current_path(path_);
+    std::filesystem::current_path(path());
     call();
     std::filesystem::current_path(outside);
   }
   void empty() const {
-    for (const auto &entry : std::filesystem::directory_iterator(path_))
+    for (const auto &entry : std::filesystem::directory_iterator(path()))
       std::filesystem::remove_all(entry.path());
   }
 
  private:
-  std::filesystem::path path_;
+  vorn_test::t_temp_dir dir_{"vorn-fuzz"};
 };
 
 }  // namespace fuzz

@@ -194,7 +194,7 @@ class Directories : public testing::Test {
   }
 
  private:
-  t_temp_dir root_;
+  t_entered_temp_dir root_;
 };
 
 TEST_F(Directories, PwdWritesTheWorkingDirectoryToItsOutput) {

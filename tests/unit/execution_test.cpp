@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "../e2e/helpers/files.h"
+#include "../support/files.h"
 #include "cmd/cmd.h"
 #include "execution/link.h"
 #include "output/output.h"

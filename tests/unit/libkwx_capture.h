@@ -11,34 +11,17 @@
 #include <string>
 #include <vector>
 
-#include "../e2e/helpers/files.h"
+#include "../support/files.h"
 
 namespace kwx_test {
 
-using vorn_test::read_all;
+using vorn_test::capture;
 
-// Every byte that write_to writes to the descriptor it is given (a pipe: keep it small).
+// Every byte that write_to writes to the descriptor it is given.
 inline std::string capture(const std::function<void(int)> &write_to) {
-  int ends[2];
-  if (pipe(ends) != 0) throw std::runtime_error("pipe");
-  write_to(ends[1]);
-  close(ends[1]);
-  std::string bytes = read_all(ends[0]);
-  close(ends[0]);
-  return bytes;
-}
-
-// Every byte written to the standard descriptor target while write_to runs.
-inline std::string capture_standard(int target, const std::function<void()> &write_to) {
-  std::fflush(nullptr);
-  int saved = dup(target);
-  std::string bytes = capture([&](int fd) {
-    dup2(fd, target);
-    write_to();
-    dup2(saved, target);
-  });
-  close(saved);
-  return bytes;
+  const vorn_test::t_memory_file file;
+  write_to(file.fd());
+  return file.text();
 }
 
 // The bytes of each write call that write_to makes, one string per call: a packet socket keeps

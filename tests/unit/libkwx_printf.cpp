@@ -101,9 +101,9 @@ TEST(KwPrintf, FormatEndingInsideADirective) {
 TEST(KwPrintf, NullFormatWritesNothing) {
   expect_cases({{"kw_dprintf", [](int fd) { return kw_dprintf(fd, nullptr); }, "", -1}});
   int count = 0;
-  EXPECT_EQ(kwx_test::capture_standard(1, [&] { count = kw_printf(nullptr); }), "");
+  EXPECT_EQ(kwx_test::capture(1, [&] { count = kw_printf(nullptr); }), "");
   EXPECT_EQ(count, -1);
-  EXPECT_EQ(kwx_test::capture_standard(2, [&] { count = kw_eprintf(nullptr); }), "");
+  EXPECT_EQ(kwx_test::capture(2, [&] { count = kw_eprintf(nullptr); }), "");
   EXPECT_EQ(count, -1);
 }
 
@@ -139,9 +139,9 @@ TEST(KwVdprintf, LeavesTheCallersListUnmoved) {
 
 TEST(KwPrintf, FrontEndsWriteToTheirDescriptors) {
   int count = 0;
-  EXPECT_EQ(kwx_test::capture_standard(1, [&] { count = kw_printf("out %d\n", 1); }), "out 1\n");
+  EXPECT_EQ(kwx_test::capture(1, [&] { count = kw_printf("out %d\n", 1); }), "out 1\n");
   EXPECT_EQ(count, 6);
-  EXPECT_EQ(kwx_test::capture_standard(2, [&] { count = kw_eprintf("err %s\n", "x"); }), "err x\n");
+  EXPECT_EQ(kwx_test::capture(2, [&] { count = kw_eprintf("err %s\n", "x"); }), "err x\n");
   EXPECT_EQ(count, 6);
 }
 

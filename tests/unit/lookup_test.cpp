@@ -67,7 +67,7 @@ class Lookup : public testing::TestWithParam<t_lookup_case> {
     std::filesystem::permissions(file, perms);
   }
 
-  t_temp_dir dir_;
+  t_entered_temp_dir dir_;
 };
 
 TEST_P(Lookup, FindsTheProgramOrSaysWhy) {

@@ -62,7 +62,7 @@ class Parser : public testing::TestWithParam<t_parse_case> {
     add_sort(data_.env, t_env{"PATH", (dir_.path() / "bin").string(), true});
   }
 
-  t_temp_dir dir_;
+  t_entered_temp_dir dir_;
   t_data data_;
 };
 

@@ -14,7 +14,7 @@
 #include <string>
 #include <vector>
 
-#include "../e2e/helpers/files.h"
+#include "../support/files.h"
 #include "address_space.h"
 #include "cmd/cmd.h"
 #include "data/data.h"
@@ -100,7 +100,7 @@ class SetRedirection : public testing::TestWithParam<t_walk_case> {
     std::filesystem::create_directory("dir");
   }
 
-  t_temp_dir dir_;
+  t_entered_temp_dir dir_;
 };
 
 TEST_P(SetRedirection, PerformsTheOperatorsLeftToRight) {

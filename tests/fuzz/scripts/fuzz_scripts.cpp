@@ -32,7 +32,7 @@
 #include <thread>
 #include <vector>
 
-#include "helpers/files.h"
+#include "../../support/files.h"
 #include "script_maker.h"
 #include "shell_run.h"
 

@@ -24,7 +24,7 @@
 #include <system_error>
 #include <thread>
 
-#include "helpers/files.h"
+#include "../../support/files.h"
 
 namespace vorn_fuzz {
 namespace {
@@ -534,15 +534,7 @@ std::string describe(const t_fault &fault) {
 }
 
 t_world::t_world() {
-  char name[] = "/tmp/vorn-fuzz-scripts.XXXXXX";
-  if (mkdtemp(name) == nullptr) fail("mkdtemp");
-  root_ = name;
   fs::create_directories(markers());
-}
-
-t_world::~t_world() {
-  std::error_code ignored;
-  fs::remove_all(root_, ignored);
 }
 
 void t_world::lay_out() const {

@@ -13,6 +13,8 @@
 #include <string_view>
 #include <vector>
 
+#include "../../support/files.h"
+
 namespace vorn_fuzz {
 
 enum class t_kind { command_string, script_file, input_file, input_pipe, input_socket, dev_stdin };
@@ -48,19 +50,16 @@ std::string describe(const t_fault &fault);
 class t_world {
  public:
   t_world();
-  t_world(const t_world &) = delete;
-  t_world &operator=(const t_world &) = delete;
-  ~t_world();
 
-  const std::filesystem::path &root() const { return root_; }
-  std::filesystem::path work() const { return root_ / "work"; }
-  std::filesystem::path markers() const { return root_ / "marks"; }
+  const std::filesystem::path &root() const { return root_.path(); }
+  std::filesystem::path work() const { return root() / "work"; }
+  std::filesystem::path markers() const { return root() / "marks"; }
   // The directory laid out as a script finds it: files, a directory, FIFOs; no marker.
   void lay_out() const;
   std::vector<std::string> markers_found() const;
 
  private:
-  std::filesystem::path root_;
+  vorn_test::t_temp_dir root_{"vorn-fuzz-scripts"};
 };
 
 struct t_binaries {
