@@ -11,24 +11,22 @@
 namespace vorn_e2e {
 namespace {
 
-// Types line, which starts here-documents, and waits for the first "> ".
-void start_document(t_shell_session &shell, const std::string &line) {
+// Types line and Enter, and waits for their echo.
+void type_echoed(t_shell_session &shell, const std::string &line) {
   shell.type(line + "\n");
   shell.wait_for("\n");
-  shell.wait_for("> ");
 }
 
-// Types one line of a document and waits for the next "> ".
-void type_body_line(t_shell_session &shell, const std::string &line) {
-  shell.type(line + "\n");
-  shell.wait_for("\n");
+// Types a line that starts here-documents, or one line of a document, and waits for the next
+// "> ".
+void type_document_line(t_shell_session &shell, const std::string &line) {
+  type_echoed(shell, line);
   shell.wait_for("> ");
 }
 
 // Types the last line and gives what the command printed before the next prompt.
 std::string end_document(t_shell_session &shell, const std::string &line) {
-  shell.type(line + "\n");
-  shell.wait_for("\n");
+  type_echoed(shell, line);
   std::string out = shell.wait_for_prompt();
   out.resize(out.size() - shell.prompt().size());
   return out;
@@ -51,8 +49,8 @@ class HeredocDocument : public testing::TestWithParam<t_document_case> {};
 TEST_P(HeredocDocument, GivesTheCommandTheExpandedLines) {
   const t_document_case &c = GetParam();
   t_shell_session shell({environment_with({"HOME=/home/ann", "D=EOF"}), {}});
-  start_document(shell, c.line);
-  for (std::size_t i = 0; i + 1 < c.typed.size(); ++i) type_body_line(shell, c.typed[i]);
+  type_document_line(shell, c.line);
+  for (std::size_t i = 0; i + 1 < c.typed.size(); ++i) type_document_line(shell, c.typed[i]);
   EXPECT_EQ(end_document(shell, c.typed.back()), c.out);
   EXPECT_EQ(shell.error_output(), c.err);
   EXPECT_EQ(shell.type_line("echo $?"), std::to_string(c.status) + "\n");
@@ -107,8 +105,8 @@ TEST_P(HeredocInterrupted, CtrlCDropsTheWholeLine) {
   const t_interrupt_case &c = GetParam();
   t_shell_session shell;
   shell.type_line("sh -c 'exit 7'");
-  start_document(shell, c.line);
-  for (const std::string &typed : c.typed) type_body_line(shell, typed);
+  type_document_line(shell, c.line);
+  for (const std::string &typed : c.typed) type_document_line(shell, typed);
   shell.press_ctrl_c();
   EXPECT_EQ(shell.wait_for_prompt_beside_echo("^C"), "\r\n" + shell.prompt());
   // One prompt, and what is typed at it is a command, not a line of a later document.
@@ -137,21 +135,21 @@ INSTANTIATE_TEST_SUITE_P(
                          1}));
 
 TEST_F(Heredoc, CtrlCAtALaterPromptDropsTheCommand) {
-  start_document(shell_, "cat << EOF");
-  type_body_line(shell_, "one");
-  type_body_line(shell_, "two");
+  type_document_line(shell_, "cat << EOF");
+  type_document_line(shell_, "one");
+  type_document_line(shell_, "two");
   shell_.press_ctrl_c();
   EXPECT_EQ(shell_.wait_for_prompt_beside_echo("^C"), "\r\n" + shell_.prompt());
   EXPECT_EQ(shell_.type_line("echo $?"), "1\n");
   // The next document starts afresh.
-  start_document(shell_, "cat << EOF");
+  type_document_line(shell_, "cat << EOF");
   EXPECT_EQ(end_document(shell_, "EOF"), "");
 }
 
 // Ctrl-\ is no interruption: the half-typed line is gone and the document goes on.
 TEST_F(Heredoc, CtrlBackslashLetsTheReadingGoOn) {
-  start_document(shell_, "cat << EOF");
-  type_body_line(shell_, "one");
+  type_document_line(shell_, "cat << EOF");
+  type_document_line(shell_, "one");
   shell_.type("lost");
   shell_.wait_for("lost");
   shell_.press_ctrl_backslash();
@@ -163,16 +161,16 @@ TEST_F(Heredoc, CtrlBackslashLetsTheReadingGoOn) {
 }
 
 TEST_F(Heredoc, CtrlDEndsTheDocumentWithWhatWasRead) {
-  start_document(shell_, "cat << EOF");
-  type_body_line(shell_, "one");
+  type_document_line(shell_, "cat << EOF");
+  type_document_line(shell_, "one");
   shell_.press_ctrl_d();
   EXPECT_EQ(shell_.wait_for_prompt(), "one\r\n" + shell_.prompt());
   EXPECT_EQ(shell_.type_line("echo $?"), "0\n");
 }
 
 TEST_F(Heredoc, DelimiterEndedByCtrlDEndsTheDocument) {
-  start_document(shell_, "cat << EOF");
-  type_body_line(shell_, "one");
+  type_document_line(shell_, "cat << EOF");
+  type_document_line(shell_, "one");
   // The first Ctrl-D hands over the typed text, the second ends the input.
   shell_.type("EOF");
   shell_.press_ctrl_d();
@@ -196,9 +194,9 @@ TEST(HeredocPaste, APastedDocumentEndsAtItsDelimiter) {
 TEST(HeredocSize, ABodyLargerThanAPipeDoesNotBlock) {
   const std::string value(100000, 'v');
   t_shell_session shell({environment_with({"V=" + value}), {}});
-  start_document(shell, "cat << EOF | wc -c");
+  type_document_line(shell, "cat << EOF | wc -c");
   constexpr int kLines = 12;
-  for (int i = 0; i < kLines; ++i) type_body_line(shell, "$V");
+  for (int i = 0; i < kLines; ++i) type_document_line(shell, "$V");
   EXPECT_EQ(end_document(shell, "EOF"), std::to_string(kLines * (value.size() + 1)) + "\r\n");
 }
 
