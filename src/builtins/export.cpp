@@ -47,14 +47,15 @@ void print_export(const t_env_store &env, t_output &output) {
 int add_export(t_env_store &env, const std::string &word, t_output &errors) {
   std::optional<t_assignment> assignment =
       word.find('=') == std::string::npos ? bare_name(env, word) : set_key_value_export(env, word);
-  if (!assignment || possible_key(assignment->key) == 0) return error(word, errors);
+  if (!assignment || possible_key(assignment->key) == t_key_kind::not_a_name)
+    return error(word, errors);
   create_value_by_key(std::move(assignment->key), std::move(assignment->value), env);
   return 0;
 }
 
 // A bare name keeps the value it has; "NAME+" without "=" has nothing to append.
 std::optional<t_assignment> bare_name(const t_env_store &env, const std::string &word) {
-  if (possible_key(word) == 2) return std::nullopt;
+  if (possible_key(word) == t_key_kind::name_then_plus) return std::nullopt;
   return t_assignment{word, present_value(env, word)};
 }
 
@@ -65,7 +66,8 @@ std::optional<t_assignment> set_key_value_export(const t_env_store &env, std::st
   std::string key(word.substr(0, equals));
   if (key.empty()) return std::nullopt;
   std::string text(word.substr(equals + 1));
-  if (possible_key(key) != 2) return t_assignment{std::move(key), std::move(text)};
+  if (possible_key(key) != t_key_kind::name_then_plus)
+    return t_assignment{std::move(key), std::move(text)};
   key.pop_back();
   std::optional<std::string> value = present_value(env, key);
   if (!value) return t_assignment{std::move(key), std::move(text)};

@@ -16,7 +16,7 @@ int unset(t_env_store &env, std::span<const std::string> args, t_output &out) {
   int result = 0;
   for (const std::string &word : args) {
     if (delete_by_key(word, env) == 0) continue;
-    if (possible_key(word) == 0) result = error(word, out);
+    if (possible_key(word) == t_key_kind::not_a_name) result = error(word, out);
   }
   return result;
 }

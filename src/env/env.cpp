@@ -79,12 +79,13 @@ std::vector<std::string> env_to_strs(const t_env_store &head) {
   return table;
 }
 
-int possible_key(std::string_view key) {
-  if (key.empty() || kw_isdigit(static_cast<unsigned char>(key.front()))) return 0;
+t_key_kind possible_key(std::string_view key) {
+  if (key.empty() || kw_isdigit(static_cast<unsigned char>(key.front())))
+    return t_key_kind::not_a_name;
   const std::string_view body = key.substr(0, key.size() - 1);
-  if (!std::all_of(body.begin(), body.end(), is_name_char)) return 0;
-  if (key.back() == '+') return 2;
-  return is_name_char(key.back()) ? 1 : 0;
+  if (!std::all_of(body.begin(), body.end(), is_name_char)) return t_key_kind::not_a_name;
+  if (key.back() == '+') return t_key_kind::name_then_plus;
+  return is_name_char(key.back()) ? t_key_kind::name : t_key_kind::not_a_name;
 }
 
 t_env_store &t_env_store::operator=(const t_env_store &other) {

@@ -79,5 +79,6 @@ int create_value_by_key(std::string key, std::optional<std::string> value, t_env
 int delete_by_key(std::string_view key, t_env_store &head);
 // The strings of head.environment(): "name=value" for every record with a value, in store order.
 std::vector<std::string> env_to_strs(const t_env_store &head);
-// 0 not a valid name, 1 a valid name, 2 a valid name followed by one "+".
-int possible_key(std::string_view key);
+// What a word is as a variable's name: "NAME+" is how export asks to append.
+enum class t_key_kind { not_a_name, name, name_then_plus };
+t_key_kind possible_key(std::string_view key);

@@ -260,7 +260,7 @@ TEST(EnvironmentTable, AMovedStoreHasATableOfItsOwn) {
 
 struct key_case {
   std::string key;
-  int verdict;
+  t_key_kind verdict;
 };
 
 class PossibleKey : public testing::TestWithParam<key_case> {};
@@ -269,17 +269,21 @@ TEST_P(PossibleKey, Verdict) {
   EXPECT_EQ(possible_key(GetParam().key), GetParam().verdict);
 }
 
-INSTANTIATE_TEST_SUITE_P(Names, PossibleKey,
-                         testing::Values(key_case{"PATH", 1}, key_case{"_", 1}, key_case{"a1", 1},
-                                         key_case{"_9", 1}, key_case{"Ab_Z09", 1},
-                                         key_case{"1a", 0}, key_case{"9", 0}, key_case{"A+", 2},
-                                         key_case{"+", 2}, key_case{"a_1+", 2}, key_case{"1+", 0},
-                                         key_case{"A+B", 0}, key_case{"A++", 0}, key_case{"A-B", 0},
-                                         key_case{"A=", 0}, key_case{"", 0},
-                                         key_case{"\xc3\xa9", 0}, key_case{"a\xff", 0},
-                                         key_case{"\x80"
-                                                  "a",
-                                                  0},
-                                         key_case{"a b", 0}, key_case{"a$", 0}));
+INSTANTIATE_TEST_SUITE_P(
+    Names, PossibleKey,
+    testing::Values(
+        key_case{"PATH", t_key_kind::name}, key_case{"_", t_key_kind::name},
+        key_case{"a1", t_key_kind::name}, key_case{"_9", t_key_kind::name},
+        key_case{"Ab_Z09", t_key_kind::name}, key_case{"1a", t_key_kind::not_a_name},
+        key_case{"9", t_key_kind::not_a_name}, key_case{"A+", t_key_kind::name_then_plus},
+        key_case{"+", t_key_kind::name_then_plus}, key_case{"a_1+", t_key_kind::name_then_plus},
+        key_case{"1+", t_key_kind::not_a_name}, key_case{"A+B", t_key_kind::not_a_name},
+        key_case{"A++", t_key_kind::not_a_name}, key_case{"A-B", t_key_kind::not_a_name},
+        key_case{"A=", t_key_kind::not_a_name}, key_case{"", t_key_kind::not_a_name},
+        key_case{"\xc3\xa9", t_key_kind::not_a_name}, key_case{"a\xff", t_key_kind::not_a_name},
+        key_case{"\x80"
+                 "a",
+                 t_key_kind::not_a_name},
+        key_case{"a b", t_key_kind::not_a_name}, key_case{"a$", t_key_kind::not_a_name}));
 
 }  // namespace
