@@ -341,18 +341,26 @@ TEST(ScriptInputSignals, CtrlCAndCtrlBackslashDropTheLineWhole) {
   EXPECT_EQ(result.status, 0);
 }
 
+// A shell in place reading a pipe fed before, then Ctrl-C once it waits for a document's second
+// line, then after.
+t_script_result interrupted_in_document(const t_temp_dir &place, std::string_view before,
+                                        std::string_view after) {
+  t_script_shell shell(t_input_kind::pipe, {.directory = place.path()});
+  shell.feed(before);
+  shell.wait_for_output("> > ");
+  shell.wait_until_waiting();
+  shell.send_signal(SIGINT);
+  shell.feed(after);
+  return shell.finish();
+}
+
 // Ctrl-C while a document waits for its next line on a pipe drops the command, and the rest of
 // the document up to its delimiter is thrown away: the line after it is a new line.
 TEST(ScriptInputSignals, CtrlCDropsTheRestOfADocument) {
   t_temp_dir place;
   const std::string prompt = place.path().string() + "$ ";
-  t_script_shell shell(t_input_kind::pipe, {.directory = place.path()});
-  shell.feed("cat << EOF\nbody\n");
-  shell.wait_for_output("> > ");
-  shell.wait_until_waiting();
-  shell.send_signal(SIGINT);
-  shell.feed("echo in-body\nEOF\necho after\n");
-  const t_script_result result = shell.finish();
+  const t_script_result result =
+      interrupted_in_document(place, "cat << EOF\nbody\n", "echo in-body\nEOF\necho after\n");
   EXPECT_EQ(result.out,
             prompt + "cat << EOF\n> > > " + prompt + "echo after\nafter\n" + prompt + "exit\n");
   EXPECT_EQ(result.err, "");
@@ -364,13 +372,8 @@ TEST(ScriptInputSignals, CtrlCDropsTheRestOfADocument) {
 TEST(ScriptInputSignals, CtrlCInADocumentDropsTheWholeLine) {
   t_temp_dir place;
   const std::string prompt = place.path().string() + "$ ";
-  t_script_shell shell(t_input_kind::pipe, {.directory = place.path()});
-  shell.feed("echo ran | cat << A | cat << B > out\nbody\n");
-  shell.wait_for_output("> > ");
-  shell.wait_until_waiting();
-  shell.send_signal(SIGINT);
-  shell.feed("A\necho in-body\nB\necho after\n");
-  const t_script_result result = shell.finish();
+  const t_script_result result = interrupted_in_document(
+      place, "echo ran | cat << A | cat << B > out\nbody\n", "A\necho in-body\nB\necho after\n");
   EXPECT_EQ(result.out, prompt + "echo ran | cat << A | cat << B > out\n> > > > " + prompt +
                             "echo after\nafter\n" + prompt + "exit\n");
   EXPECT_EQ(result.err, "");
