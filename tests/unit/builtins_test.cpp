@@ -349,6 +349,22 @@ t_words program_table(const t_words &records) {
   return table;
 }
 
+// Where a case's message goes: export writes it to standard error, unset to its output.
+enum class t_message_on { error, output };
+
+// Runs builtin on env: its result, the records and the table a program gets afterwards, the
+// message where it goes and nothing on the other descriptor.
+void expect_store_case(const t_store_case &c, t_env_store &env, t_message_on where,
+                       const std::function<int(t_output &out)> &builtin) {
+  env_to_strs(env);  // the table a program gets is built before the change
+  const t_run run = run_with_out(builtin);
+  EXPECT_EQ(run.result, c.result);
+  EXPECT_EQ(records(env), c.after);
+  EXPECT_EQ(env_to_strs(env), program_table(c.after));
+  EXPECT_EQ(where == t_message_on::error ? run.err : run.out, c.msg);
+  EXPECT_EQ(where == t_message_on::error ? run.out : run.err, "");
+}
+
 // Starts from A and E inherited and V exported without a value.
 class Export : public testing::TestWithParam<t_store_case> {};
 
@@ -356,13 +372,8 @@ TEST_P(Export, TakesOrRefusesEachWord) {
   const t_store_case &c = GetParam();
   t_env_store env = inherited({"A=x", "E="});
   create_value_by_key("V", std::nullopt, env);
-  env_to_strs(env);  // the table a program gets is built before the change
-  t_run run = run_with_out([&](t_output &out) { return kw_export(env, c.args, out); });
-  EXPECT_EQ(run.result, c.result);
-  EXPECT_EQ(records(env), c.after);
-  EXPECT_EQ(env_to_strs(env), program_table(c.after));
-  EXPECT_EQ(run.err, c.msg);
-  EXPECT_EQ(run.out, "");
+  expect_store_case(c, env, t_message_on::error,
+                    [&](t_output &out) { return kw_export(env, c.args, out); });
 }
 
 const t_words kUntouched = {"A=x [inherited]", "E= [inherited]", "V"};
@@ -407,13 +418,8 @@ class Unset : public testing::TestWithParam<t_store_case> {};
 TEST_P(Unset, RemovesAndReportsOnItsOutput) {
   const t_store_case &c = GetParam();
   t_env_store env = inherited({"A=1", "B=2", "PATH=/bin", "1X=y", "D=first", "D=second"});
-  env_to_strs(env);  // the table a program gets is built before the change
-  t_run run = run_with_out([&](t_output &out) { return unset(env, c.args, out); });
-  EXPECT_EQ(run.result, c.result);
-  EXPECT_EQ(records(env), c.after);
-  EXPECT_EQ(env_to_strs(env), program_table(c.after));
-  EXPECT_EQ(run.out, c.msg);
-  EXPECT_EQ(run.err, "");
+  expect_store_case(c, env, t_message_on::output,
+                    [&](t_output &out) { return unset(env, c.args, out); });
 }
 
 const t_words kAll = {"1X=y [inherited]",     "A=1 [inherited]",     "B=2 [inherited]",
