@@ -21,12 +21,7 @@ int kw_cmds_parser(t_data &data, std::string_view line) {
   kw_each_quoted_piece(line, '|', [&](std::string_view piece) {
     refused = refused || kw_cmd_parser(data, piece) != 0;
   });
-  if (refused) return 1;
-  if (!data.cmds.empty()) {
-    data.cmds.front().fd_in.kw_add_fd(0);
-    data.cmds.back().fd_out.kw_add_fd(1);
-  }
-  return 0;
+  return refused ? 1 : 0;
 }
 
 namespace {
@@ -45,8 +40,7 @@ int kw_cmd_parser(t_data &data, std::string_view piece) {
   if (redirected == kLineDropped) return 1;
   if (redirected != 0) {
     // Its neighbours stay apart: joined, the next one would read the shell's own input.
-    cmd.fd_in.kw_closer();
-    cmd.fd_out.kw_closer();
+    kw_close_descriptors(cmd);
     cmd.dropped = true;
     data.cmds.push_back(std::move(cmd));
     return 0;
@@ -60,8 +54,7 @@ int kw_cmd_parser(t_data &data, std::string_view piece) {
 int kw_executable_parse(t_data &data, t_cmd &cmd) {
   if (cmd.args.empty()) {
     // Only redirections: their files are made and their documents read, nothing runs.
-    cmd.fd_in.kw_closer();
-    cmd.fd_out.kw_closer();
+    kw_close_descriptors(cmd);
     return 0;
   }
   if (kw_is_own_cmd(cmd.args[0])) {

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <string_view>
+#include <utility>
 
 #include "cmd/cmd.h"
 #include "data/data.h"
@@ -202,13 +203,14 @@ const t_operator *kw_operator_of(std::string_view word) {
   return found == std::end(kOperators) ? nullptr : found;
 }
 
-// Stores the new descriptor in slot 0 of its pair, unless the check or the here-document failed.
+// Keeps the new descriptor as its side's redirection, closing an earlier one, unless the check or
+// the here-document failed.
 t_performed kw_perform(t_data &data, t_cmd &cmd, const t_operator &op, const std::string &target) {
   t_opened opened =
       op.heredoc ? kw_heredoc(data, target) : kw_open_redirection_file(data, target, op.use);
   switch (opened.how) {
     case t_opening::opened:
-      (op.use == t_file_use::input ? cmd.fd_in : cmd.fd_out).set_used(opened.fd.release());
+      (op.use == t_file_use::input ? cmd.fd_in : cmd.fd_out).redirected = std::move(opened.fd);
       return t_performed::done;
     case t_opening::refused:
       return t_performed::failed;

@@ -122,21 +122,17 @@ t_parsed expected_parse(std::string_view line, const fuzz::t_sandbox &sandbox) {
   return parsed;
 }
 
-// Slot 0 holds the record's own redirection, else the standard descriptor for the first
-// input and the last output, else nothing; a record without words has closed its own.
-void check_descriptors(const t_cmd &cmd, const t_record &record, bool first, bool last,
-                       const fuzz::t_sandbox &sandbox) {
+// A record's side holds its own redirection, and no pipe yet; a record without words has closed
+// its own.
+void check_descriptors(const t_cmd &cmd, const t_record &record, const fuzz::t_sandbox &sandbox) {
   const bool words = !record.args.empty();
   const std::optional<std::string> input = words ? record.redirected.input : std::nullopt;
   const std::optional<std::string> output = words ? record.redirected.output : std::nullopt;
-  if (input)
-    fuzz::check(fuzz::holds(cmd.fd_in.used(), input, sandbox), "the input redirection is used");
-  else
-    fuzz::check(cmd.fd_in.used() == (first ? 0 : -1), "the first command reads descriptor 0");
-  if (output)
-    fuzz::check(fuzz::holds(cmd.fd_out.used(), output, sandbox), "the output redirection is used");
-  else
-    fuzz::check(cmd.fd_out.used() == (last ? 1 : -1), "the last command writes descriptor 1");
+  fuzz::check(fuzz::holds(cmd.fd_in.redirected.get(), input, sandbox),
+              "the input redirection is held");
+  fuzz::check(fuzz::holds(cmd.fd_out.redirected.get(), output, sandbox),
+              "the output redirection is held");
+  fuzz::check(!cmd.fd_in.piped && !cmd.fd_out.piped, "pipes are made when the line runs");
 }
 
 void check_records(const t_data &data, const t_parsed &expected, const fuzz::t_sandbox &sandbox) {
@@ -148,8 +144,7 @@ void check_records(const t_data &data, const t_parsed &expected, const fuzz::t_s
     fuzz::check(cmd.executable == record.executable, "the executable of a record");
     fuzz::check(cmd.own_cmd == record.own_cmd, "built-ins are told from programs");
     fuzz::check(cmd.dropped == record.dropped, "a command whose redirection failed is dropped");
-    if (expected.result == 0)
-      check_descriptors(cmd, record, i == 0, i + 1 == data.cmds.size(), sandbox);
+    if (expected.result == 0) check_descriptors(cmd, record, sandbox);
   }
 }
 

@@ -74,8 +74,9 @@ void check_performed(std::string piece, const fuzz::t_sandbox &sandbox) {
     fuzz::check(data.exit_code == (expected.failed ? 1 : 7), "a failure records 1");
     fuzz::check(fuzz::files_in(sandbox) == files, "exactly the output targets are made");
     if (result == 0) {
-      fuzz::check(fuzz::holds(cmd.fd_in.used(), expected.input, sandbox), "the last input counts");
-      fuzz::check(fuzz::holds(cmd.fd_out.used(), expected.output, sandbox),
+      fuzz::check(fuzz::holds(cmd.fd_in.redirected.get(), expected.input, sandbox),
+                  "the last input counts");
+      fuzz::check(fuzz::holds(cmd.fd_out.redirected.get(), expected.output, sandbox),
                   "the last output counts");
     }
   }

@@ -15,16 +15,12 @@
 
 namespace {
 
-constexpr int kOpened = 100;  // stands for any descriptor the shell opened (above 2)
-
 struct t_record {
   std::vector<std::string> args;  // "@" stands for the test directory
   bool own_cmd;
   std::optional<std::string> executable;  // "@" stands for the test directory
-  int in;
-  int in_spare;
-  int out;
-  int out_spare;
+  bool in_redirected;
+  bool out_redirected;
   bool dropped = false;
 };
 
@@ -44,10 +40,6 @@ std::string with_dir(std::string text, const std::string &dir) {
 
 void PrintTo(const t_parse_case &c, std::ostream *os) {
   *os << '"' << c.line << '"';
-}
-
-int kind_of(int fd) {
-  return fd > 2 ? kOpened : fd;
 }
 
 // PATH holds only the test directory's bin, where the one program "tool" lives; the file
@@ -85,10 +77,11 @@ TEST_P(Parser, BuildsOneRecordPerPiece) {
     EXPECT_EQ(got.executable,
               want.executable ? std::optional(with_dir(*want.executable, dir)) : std::nullopt);
     EXPECT_EQ(got.pid, 0);
-    EXPECT_EQ(kind_of(got.fd_in.used()), want.in);
-    EXPECT_EQ(kind_of(got.fd_in.spare()), want.in_spare);
-    EXPECT_EQ(kind_of(got.fd_out.used()), want.out);
-    EXPECT_EQ(kind_of(got.fd_out.spare()), want.out_spare);
+    EXPECT_EQ(got.fd_in.redirected.get() > 2, want.in_redirected);
+    EXPECT_EQ(got.fd_out.redirected.get() > 2, want.out_redirected);
+    // Pipes are made when the line runs.
+    EXPECT_FALSE(got.fd_in.piped);
+    EXPECT_FALSE(got.fd_out.piped);
     EXPECT_EQ(got.dropped, want.dropped);
   }
 }
@@ -96,51 +89,50 @@ TEST_P(Parser, BuildsOneRecordPerPiece) {
 INSTANTIATE_TEST_SUITE_P(
     Lines, Parser,
     testing::Values(
-        t_parse_case{"echo hi", 0, 0, {{{"echo", "hi"}, true, "echo", 0, -1, 1, -1}}},
+        t_parse_case{"echo hi", 0, 0, {{{"echo", "hi"}, true, "echo", false, false}}},
         // Words lose their quotes; the name is compared after that, case and all.
         t_parse_case{"\"echo\" 'a  b' c\"d\"'' ''",
                      0,
                      0,
-                     {{{"echo", "a  b", "cd", ""}, true, "echo", 0, -1, 1, -1}}},
-        t_parse_case{"tool -l", 0, 0, {{{"tool", "-l"}, false, "@/bin/tool", 0, -1, 1, -1}}},
-        t_parse_case{"@/bin/tool", 0, 0, {{{"@/bin/tool"}, false, "@/bin/tool", 0, -1, 1, -1}}},
+                     {{{"echo", "a  b", "cd", ""}, true, "echo", false, false}}},
+        t_parse_case{"tool -l", 0, 0, {{{"tool", "-l"}, false, "@/bin/tool", false, false}}},
+        t_parse_case{"@/bin/tool", 0, 0, {{{"@/bin/tool"}, false, "@/bin/tool", false, false}}},
         t_parse_case{"Echo x", 1, 127, {}},
-        // Only the first command reads the shell's input, only the last writes its output.
+        // One record a piece, in order.
         t_parse_case{"pwd | env | cd ..",
                      0,
                      0,
-                     {{{"pwd"}, true, "pwd", 0, -1, -1, -1},
-                      {{"env"}, true, "env", -1, -1, -1, -1},
-                      {{"cd", ".."}, true, "cd", -1, -1, 1, -1}}},
+                     {{{"pwd"}, true, "pwd", false, false},
+                      {{"env"}, true, "env", false, false},
+                      {{"cd", ".."}, true, "cd", false, false}}},
         t_parse_case{"exit 3|export A=1|unset A",
                      0,
                      0,
-                     {{{"exit", "3"}, true, "exit", 0, -1, -1, -1},
-                      {{"export", "A=1"}, true, "export", -1, -1, -1, -1},
-                      {{"unset", "A"}, true, "unset", -1, -1, 1, -1}}},
+                     {{{"exit", "3"}, true, "exit", false, false},
+                      {{"export", "A=1"}, true, "export", false, false},
+                      {{"unset", "A"}, true, "unset", false, false}}},
         t_parse_case{
-            "echo 'a|b' \"|\"", 0, 0, {{{"echo", "a|b", "|"}, true, "echo", 0, -1, 1, -1}}},
+            "echo 'a|b' \"|\"", 0, 0, {{{"echo", "a|b", "|"}, true, "echo", false, false}}},
         t_parse_case{"", 0, 0, {}},
-        t_parse_case{" ", 0, 0, {{{}, false, std::nullopt, 0, -1, 1, -1}}},
-        // A redirection keeps slot 0; the standard descriptor is only a spare.
-        t_parse_case{"tool < @/in", 0, 0, {{{"tool"}, false, "@/bin/tool", kOpened, 0, 1, -1}}},
-        t_parse_case{
-            "echo a > '@/>' b", 0, 0, {{{"echo", "a", "b"}, true, "echo", 0, -1, kOpened, 1}}},
+        t_parse_case{" ", 0, 0, {{{}, false, std::nullopt, false, false}}},
+        // A redirection is held for its side.
+        t_parse_case{"tool < @/in", 0, 0, {{{"tool"}, false, "@/bin/tool", true, false}}},
+        t_parse_case{"echo a > '@/>' b", 0, 0, {{{"echo", "a", "b"}, true, "echo", false, true}}},
         // A command of redirections only has its descriptors closed at once.
-        t_parse_case{"> @/out", 0, 0, {{{}, false, std::nullopt, 0, -1, 1, -1}}},
+        t_parse_case{"> @/out", 0, 0, {{{}, false, std::nullopt, false, false}}},
         // A failed redirection drops its command, which keeps its place with nothing to run.
         t_parse_case{"tool < @/missing | echo x",
                      0,
                      1,
-                     {{{}, false, std::nullopt, 0, -1, -1, -1, true},
-                      {{"echo", "x"}, true, "echo", -1, -1, 1, -1}}},
+                     {{{}, false, std::nullopt, false, false, true},
+                      {{"echo", "x"}, true, "echo", false, false}}},
         t_parse_case{"echo x | tool < @/missing",
                      0,
                      1,
-                     {{{"echo", "x"}, true, "echo", 0, -1, -1, -1},
-                      {{}, false, std::nullopt, -1, -1, 1, -1, true}}},
+                     {{{"echo", "x"}, true, "echo", false, false},
+                      {{}, false, std::nullopt, false, false, true}}},
         // A command that cannot be found refuses the line; the caller clears what was built.
         t_parse_case{
-            "echo x | nosuch | echo y", 1, 127, {{{"echo", "x"}, true, "echo", -1, -1, -1, -1}}}));
+            "echo x | nosuch | echo y", 1, 127, {{{"echo", "x"}, true, "echo", false, false}}}));
 
 }  // namespace

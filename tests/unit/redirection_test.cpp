@@ -81,9 +81,9 @@ INSTANTIATE_TEST_SUITE_P(
 struct t_walk_case {
   std::vector<std::string> words;
   int result;
-  std::string error;                         // standard error, exact
-  std::optional<std::string> input;          // read through the input slot; none: slot empty
-  bool output;                               // "X" is then written through the output slot
+  std::string error;                 // standard error, exact
+  std::optional<std::string> input;  // read through the input redirection; none: no redirection
+  bool output;                       // "X" is then written through the output redirection
   std::map<std::string, std::string> files;  // contents afterwards
   std::vector<std::string> absent;
 };
@@ -119,19 +119,19 @@ TEST_P(SetRedirection, PerformsTheOperatorsLeftToRight) {
   // A failed file records 1; a walk that went through leaves the status alone.
   EXPECT_EQ(data.exit_code, c.result == 1 ? 1 : kEarlierStatus);
   if (c.input) {
-    ASSERT_GT(cmd.fd_in.used(), 2);
-    EXPECT_EQ(read_all(cmd.fd_in.used()), *c.input);
+    ASSERT_GT(cmd.fd_in.redirected.get(), 2);
+    EXPECT_EQ(read_all(cmd.fd_in.redirected.get()), *c.input);
   } else {
-    EXPECT_EQ(cmd.fd_in.used(), -1);
+    EXPECT_EQ(cmd.fd_in.redirected.get(), -1);
   }
   if (c.output) {
-    ASSERT_GT(cmd.fd_out.used(), 2);
-    ASSERT_EQ(write(cmd.fd_out.used(), "X", 1), 1);
+    ASSERT_GT(cmd.fd_out.redirected.get(), 2);
+    ASSERT_EQ(write(cmd.fd_out.redirected.get(), "X", 1), 1);
   } else {
-    EXPECT_EQ(cmd.fd_out.used(), -1);
+    EXPECT_EQ(cmd.fd_out.redirected.get(), -1);
   }
-  EXPECT_EQ(cmd.fd_in.spare(), -1);
-  EXPECT_EQ(cmd.fd_out.spare(), -1);
+  EXPECT_FALSE(cmd.fd_in.piped);
+  EXPECT_FALSE(cmd.fd_out.piped);
   for (const auto &[name, content] : c.files) EXPECT_EQ(file_text(name), content) << name;
   for (const std::string &name : c.absent) EXPECT_FALSE(std::filesystem::exists(name)) << name;
 }
