@@ -22,13 +22,25 @@ struct t_fd_pair {
   void kw_closer();
 };
 
+// What an operator does with its target.
+enum class t_redirect_op { heredoc, input, truncate, append };
+
+// A redirection as the line writes it: its operator and its target word without quotes.
+struct t_redirect {
+  t_redirect_op op;
+  std::string target;
+};
+
+// The parser gives the words and the redirections; preparing the line opens, reads and looks up
+// the rest.
 struct t_cmd {
+  std::vector<std::string> args;
+  std::vector<t_redirect> redirects;  // in the line's order
   t_fd_pair fd_in;
   t_fd_pair fd_out;
   pid_t pid = 0;  // 0: never started; -1: the start failed
-  // Null exactly when the command has no words; for a built-in, its name.
+  // Set once found; for a built-in, its name. Null for a command without words or dropped.
   std::optional<std::string> executable;
-  std::vector<std::string> args;
   bool own_cmd = false;
   // A redirection failed: the command never runs, but keeps its place in the pipeline, reading
   // and writing nothing.
