@@ -8,10 +8,11 @@
 
 #include "data/data.h"
 #include "env/env.h"
-#include "expand/env_fill.h"
 #include "execution/execution.h"
+#include "expand/env_fill.h"
 #include "format/format.h"
 #include "parse/parse.h"
+#include "prepare/prepare.h"
 #include "syntax/syntax.h"
 
 namespace {
@@ -64,7 +65,7 @@ void stage_loop(benchmark::State &state, t_stage stage,
                 std::string (*make_line)(std::size_t) = generated_line) {
   const std::string line = make_line(static_cast<std::size_t>(state.range(0)));
   t_data &data = bench_data();
-  if (kw_syntax_verif(data, line) != 0) {
+  if (kw_syntax_verif(data, line) == t_syntax::refused) {
     state.SkipWithError("the generated line does not pass the syntax check");
     return;
   }
@@ -73,7 +74,7 @@ void stage_loop(benchmark::State &state, t_stage stage,
 }
 
 std::size_t syntax_check(t_data &data, const std::string &line) {
-  return static_cast<std::size_t>(kw_syntax_verif(data, line));
+  return kw_syntax_verif(data, line) == t_syntax::refused ? 1 : 0;
 }
 
 std::size_t expansion(t_data &data, const std::string &line) {
@@ -85,14 +86,16 @@ std::size_t formatting(t_data &data, const std::string &line) {
 }
 
 std::size_t all_stages(t_data &data, const std::string &line) {
-  if (kw_syntax_verif(data, line) != 0) return 0;
+  if (kw_syntax_verif(data, line) == t_syntax::refused) return 0;
   return kw_formater(data, line).size();
 }
 
-// Parsed (its output file opened), run, and the records cleared, as the shell does per line.
+// Parsed, prepared (its output file opened), run, and the records cleared, as the shell does
+// per line.
 std::size_t parse_and_run(t_data &data, const std::string &shaped) {
   std::size_t words = 0;
-  if (kw_cmds_parser(data, shaped) == 0) {
+  data.cmds = kw_cmds_parser(shaped);
+  if (kw_cmds_preparer(data) == t_prepared::ready) {
     words = data.cmds.empty() ? 0 : data.cmds.front().args.size();
     kw_cmds_executor(data);
   }
@@ -105,7 +108,7 @@ std::size_t parsing(t_data &data, const std::string &line) {
 }
 
 std::size_t whole_line(t_data &data, const std::string &line) {
-  if (kw_syntax_verif(data, line) != 0) return 0;
+  if (kw_syntax_verif(data, line) == t_syntax::refused) return 0;
   return parse_and_run(data, kw_formater(data, line));
 }
 

@@ -1,14 +1,16 @@
 #include "cmd/cmd.h"
 
-void t_fd_pair::kw_add_fd(int fd) {
-  slot_[slot_[0] ? 1 : 0].reset(fd);
+int t_fd_pair::chosen(int own) const {
+  if (redirected) return redirected.get();
+  return piped ? piped.get() : own;
 }
 
 void t_fd_pair::kw_closer() {
-  slot_[0].reset();
-  slot_[1].reset();
+  redirected.reset();
+  piped.reset();
 }
 
-void t_fd_pair::set_used(int fd) {
-  slot_[0].reset(fd);
+void kw_close_descriptors(t_cmd &cmd) {
+  cmd.fd_in.kw_closer();
+  cmd.fd_out.kw_closer();
 }

@@ -1,4 +1,4 @@
-// One command of a pipeline and the descriptor pairs it owns.
+// One command of a pipeline and the descriptors it owns.
 #pragma once
 
 #include <sys/types.h>
@@ -9,33 +9,43 @@
 
 #include "utils/unique_fd.h"
 
-// Two descriptor slots: slot 0 is what the command uses, slot 1 a spare that is only closed.
-// The pair owns every descriptor above 2 it holds; 0, 1 and 2 are never closed through it.
-class t_fd_pair {
- public:
-  // Fills slot 0 when it is empty, else slot 1: a redirection already in slot 0 wins.
-  void kw_add_fd(int fd);
-  // Closes what the pair owns and empties both slots; a second call closes nothing.
+// One side of a command, its input or its output: what its redirections left there and the end
+// of the pipe to its neighbour, each owned. Neither ever holds 0, 1 or 2: with neither, the
+// command uses the shell's own.
+struct t_fd_pair {
+  t_unique_fd redirected;  // the last redirection of this side, once opened
+  t_unique_fd piped;
+
+  // The descriptor the command uses: its redirection, else its pipe, else own.
+  int chosen(int own) const;
+  // Closes both; a second call closes nothing.
   void kw_closer();
-  // Stores a redirection's descriptor in slot 0, closing the one an earlier redirection left.
-  void set_used(int fd);
-
-  int used() const { return slot_[0].get(); }
-  int spare() const { return slot_[1].get(); }
-
- private:
-  t_unique_fd slot_[2];
 };
 
+// What an operator does with its target.
+enum class t_redirect_op { heredoc, input, truncate, append };
+
+// A redirection as the line writes it: its operator and its target word without quotes.
+struct t_redirect {
+  t_redirect_op op;
+  std::string target;
+};
+
+// The parser gives the words and the redirections; preparing the line opens, reads and looks up
+// the rest.
 struct t_cmd {
+  std::vector<std::string> args;
+  std::vector<t_redirect> redirects;  // in the line's order
   t_fd_pair fd_in;
   t_fd_pair fd_out;
   pid_t pid = 0;  // 0: never started; -1: the start failed
-  // Null exactly when the command has no words; for a built-in, its name.
+  // Set once found; for a built-in, its name. Null for a command without words or dropped.
   std::optional<std::string> executable;
-  std::vector<std::string> args;
   bool own_cmd = false;
   // A redirection failed: the command never runs, but keeps its place in the pipeline, reading
   // and writing nothing.
   bool dropped = false;
 };
+
+// Closes both sides of cmd.
+void kw_close_descriptors(t_cmd &cmd);

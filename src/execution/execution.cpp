@@ -20,9 +20,8 @@ namespace {
 // What became of one command.
 enum class t_run { done, shell_stops, failed, interrupted };
 
-t_run kw_cmd_executor(t_data &data, t_cmd &cmd, t_cmd *next, const t_link &link,
-                      t_failure &failure);
-t_run kw_run_own_cmd(t_data &data, t_cmd &cmd, t_cmd *next, const t_link &link, t_failure &failure);
+t_run kw_cmd_executor(t_data &data, t_cmd &cmd, t_cmd *next, t_failure &failure);
+t_run kw_run_own_cmd(t_data &data, t_cmd &cmd, t_cmd *next, t_failure &failure);
 void kw_give_up(t_data &data, std::size_t from, const t_failure &failure);
 void kw_drop_from(t_data &data, std::size_t from, int status);
 void kw_close_from(t_data &data, std::size_t from);
@@ -38,15 +37,14 @@ t_outcome kw_cmds_executor(t_data &data) {
       }
       t_cmd &cmd = data.cmds[i];
       t_cmd *const next = i + 1 < data.cmds.size() ? &data.cmds[i + 1] : nullptr;
-      t_link link;
       if (next != nullptr) {
-        if (const int error = kw_link(cmd, *next, link); error != 0) {
+        if (const int error = kw_link(cmd, *next); error != 0) {
           kw_give_up(data, i, {"pipe", error});
           return t_outcome::next_line;
         }
       }
       t_failure failure;
-      switch (kw_cmd_executor(data, cmd, next, link, failure)) {
+      switch (kw_cmd_executor(data, cmd, next, failure)) {
         case t_run::done:
           break;
         case t_run::shell_stops:
@@ -72,35 +70,32 @@ t_outcome kw_cmds_executor(t_data &data) {
 namespace {
 
 // Runs a built-in or starts a program; failure is set when the command failed for the line.
-t_run kw_cmd_executor(t_data &data, t_cmd &cmd, t_cmd *next, const t_link &link,
-                      t_failure &failure) {
+t_run kw_cmd_executor(t_data &data, t_cmd &cmd, t_cmd *next, t_failure &failure) {
   t_run run = t_run::done;
   if (cmd.own_cmd) {
-    run = kw_run_own_cmd(data, cmd, next, link, failure);
+    run = kw_run_own_cmd(data, cmd, next, failure);
   } else if (const int error = kw_executor(data, cmd); error == EINTR) {
     run = t_run::interrupted;
   } else if (error != 0) {
     failure = {"fork", error};
     run = t_run::failed;
   }
-  cmd.fd_in.kw_closer();
-  cmd.fd_out.kw_closer();
+  kw_close_descriptors(cmd);
   return run;
 }
 
 // A built-in runs to its end before the next command starts: what it hands on is gathered and
-// given to the link once it is done, so that it never waits for a reader. Into a file of its
+// given to the pipe once it is done, so that it never waits for a reader. Into a file of its
 // own it writes as it goes, and a Ctrl-C while that waits drops the rest of the line.
-t_run kw_run_own_cmd(t_data &data, t_cmd &cmd, t_cmd *next, const t_link &link,
-                     t_failure &failure) {
-  const bool hands_on = next != nullptr && cmd.fd_out.used() == link.write_end;
+t_run kw_run_own_cmd(t_data &data, t_cmd &cmd, t_cmd *next, t_failure &failure) {
+  const bool hands_on = next != nullptr && !cmd.fd_out.redirected;
   std::optional<t_output> out;
   if (hands_on)
     out.emplace();
   else
-    out.emplace(cmd.fd_out.used());
+    out.emplace(cmd.fd_out.chosen(1));
   if (kw_own_cmd(data, cmd, *out) == t_outcome::stop_shell) return t_run::shell_stops;
-  if (hands_on) return kw_hand_on(out->take(), link, *next, failure) ? t_run::done : t_run::failed;
+  if (hands_on) return kw_hand_on(out->take(), cmd, *next, failure) ? t_run::done : t_run::failed;
   out->flush();
   return out->interrupted() ? t_run::interrupted : t_run::done;
 }
@@ -129,10 +124,7 @@ void kw_drop_from(t_data &data, std::size_t from, int status) {
 // Closes the pipe ends of the commands that did not start: a program writing into a full pipe
 // would otherwise wait for a reader that never comes, and the shell would wait for that program.
 void kw_close_from(t_data &data, std::size_t from) {
-  for (std::size_t i = from; i < data.cmds.size(); ++i) {
-    data.cmds[i].fd_in.kw_closer();
-    data.cmds[i].fd_out.kw_closer();
-  }
+  for (std::size_t i = from; i < data.cmds.size(); ++i) kw_close_descriptors(data.cmds[i]);
 }
 
 }  // namespace

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <utility>
 
 #include "cmd/cmd.h"
 #include "output/output.h"
@@ -19,22 +20,21 @@ bool kw_hand_on_in_memory(const std::vector<std::string> &pieces, t_cmd &next, t
 
 }  // namespace
 
-int kw_link(t_cmd &cmd, t_cmd &next, t_link &link) {
+int kw_link(t_cmd &cmd, t_cmd &next) {
   int ends[2];
   if (pipe2(ends, O_CLOEXEC) == -1) return errno;
-  link = {ends[0], ends[1]};
-  cmd.fd_out.kw_add_fd(ends[1]);
-  next.fd_in.kw_add_fd(ends[0]);
+  next.fd_in.piped.reset(ends[0]);
+  cmd.fd_out.piped.reset(ends[1]);
   return 0;
 }
 
-// A redirection of next's input leaves the link unread: nothing is handed on then.
-bool kw_hand_on(const std::vector<std::string> &pieces, const t_link &link, t_cmd &next,
+// A redirection of next's input leaves the pipe unread: nothing is handed on then.
+bool kw_hand_on(const std::vector<std::string> &pieces, const t_cmd &cmd, t_cmd &next,
                 t_failure &failure) {
   const std::size_t size = kw_size_of(pieces);
-  if (size == 0 || next.fd_in.used() != link.read_end) return true;
-  if (kw_fits_in_pipe(link.write_end, size))
-    return kw_write_pieces(link.write_end, pieces, failure);
+  if (size == 0 || next.fd_in.redirected) return true;
+  const int write_end = cmd.fd_out.piped.get();
+  if (kw_fits_in_pipe(write_end, size)) return kw_write_pieces(write_end, pieces, failure);
   return kw_hand_on_in_memory(pieces, next, failure);
 }
 
@@ -55,7 +55,7 @@ bool kw_write_pieces(int fd, const std::vector<std::string> &pieces, t_failure &
   return true;
 }
 
-// The in-memory file takes the read end's place in next's input pair, read from its start.
+// The in-memory file takes the read end's place in next's input, read from its start.
 bool kw_hand_on_in_memory(const std::vector<std::string> &pieces, t_cmd &next, t_failure &failure) {
   t_unique_fd file(memfd_create("pipeline", MFD_CLOEXEC));
   if (file.get() == -1) {
@@ -67,7 +67,7 @@ bool kw_hand_on_in_memory(const std::vector<std::string> &pieces, t_cmd &next, t
     failure = {"lseek", errno};
     return false;
   }
-  next.fd_in.set_used(file.release());
+  next.fd_in.piped = std::move(file);
   return true;
 }
 

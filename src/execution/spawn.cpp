@@ -37,7 +37,7 @@ pid_t kw_start(const t_program &program);
 }  // namespace
 
 int kw_executor(t_data &data, t_cmd &cmd) {
-  if (cmd.fd_in.used() == -1 || cmd.fd_out.used() == -1 || !cmd.executable) return 0;
+  if (!cmd.executable) return 0;
   // Everything the child needs is built before it exists: it must not allocate. The store keeps
   // its table from one start to the next while nothing changes it.
   const std::vector<char *> argv = kw_to_argv(cmd.args);
@@ -46,7 +46,7 @@ int kw_executor(t_data &data, t_cmd &cmd) {
   // after it: the program takes the shell's place instead of a process of its own, set up as a
   // child would be.
   const t_program program{
-      cmd.fd_in.used(),         cmd.fd_out.used(), cmd.executable->c_str(), argv.data(), envp,
+      cmd.fd_in.chosen(0),      cmd.fd_out.chosen(1), cmd.executable->c_str(), argv.data(), envp,
       &cmd == &data.cmds.back()};
   if (data.cmds.size() == 1 && data.input->nothing_follows()) kw_child(program);
   // The program reads standard input from just after the line that started it.

@@ -1,10 +1,13 @@
-// Turns a shaped line into the command records of data.cmds.
+// Turns a shaped line into the command records of a pipeline: words and redirections only.
+// Nothing is opened, read or looked up here.
 #pragma once
 
 #include <string_view>
+#include <vector>
 
-struct t_data;
+#include "cmd/cmd.h"
 
-// 0 when every piece was handled (a failed redirection drops only its command); 1 when the
-// line is refused, with the pieces after the refused one left as they are.
-int kw_cmds_parser(t_data &data, std::string_view line);
+// One record a piece between unquoted "|", in order.
+std::vector<t_cmd> kw_cmds_parser(std::string_view line);
+// The record of one piece: its words without quotes and its redirections, left to right.
+t_cmd kw_cmd_parser(std::string_view piece);

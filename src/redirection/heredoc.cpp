@@ -96,7 +96,7 @@ class t_document_file {
 
  private:
   bool in_file() const { return static_cast<bool>(file_); }
-  int in_pipe() const;
+  t_unique_fd in_pipe() const;
   void move_to_file();
   void flush();
   void lose(const char *call);
@@ -224,7 +224,7 @@ void t_document_file::add_line(std::string_view line) {
 // A pipe that cannot be had, or not raised to the body's size, leaves the file to keep it.
 t_opened t_document_file::store(t_data &data) {
   if (!lost() && !in_file()) {
-    if (const int read_end = in_pipe(); read_end != -1) return t_opened::of(read_end);
+    if (t_unique_fd read_end = in_pipe()) return {t_opening::opened, std::move(read_end)};
     move_to_file();
   }
   if (!lost()) flush();
@@ -233,16 +233,16 @@ t_opened t_document_file::store(t_data &data) {
   return {t_opening::opened, std::move(file_)};
 }
 
-// The read end of a pipe holding the whole body, or -1.
-int t_document_file::in_pipe() const {
+// The read end of a pipe holding the whole body, or nothing.
+t_unique_fd t_document_file::in_pipe() const {
   int ends[2];
-  if (pipe2(ends, O_CLOEXEC) == -1) return -1;
+  if (pipe2(ends, O_CLOEXEC) == -1) return t_unique_fd();
   t_unique_fd read_end(ends[0]);
   const t_unique_fd write_end(ends[1]);
   if (!kw_fits_in_pipe(write_end.get(), pending_.size()) ||
       !kw_write_all(write_end.get(), pending_))
-    return -1;
-  return read_end.release();
+    return t_unique_fd();
+  return read_end;
 }
 
 void t_document_file::move_to_file() {

@@ -1,36 +1,25 @@
-// The redirections of one pipeline piece: performed into the command's descriptor pairs and
-// cut out of the piece's text.
+// The redirections of a command: performed into its descriptors, here-documents read; and the
+// documents of a dropped line thrown away.
 #pragma once
 
 #include <cstddef>
-#include <string>
 #include <string_view>
 
 #include "format/format.h"
-#include "utils/find_any.h"
 #include "utils/quote.h"
 
 struct t_data;
 struct t_cmd;
 
-// Given by kw_redirection and kw_set_redirection when nothing of the line may run.
-constexpr int kLineDropped = 2;
+// How the redirections of a command went: one failed (after its message, status 1) and drops
+// the command; or a here-document could not be kept, or Ctrl-C ended one or the wait for a
+// file, and the whole line is dropped.
+enum class t_redirected { done, cmd_dropped, line_dropped };
 
-// Whether a piece may hold a redirection: every operator is made of < and >.
-inline bool kw_may_redirect(std::string_view piece) {
-  return kw_find_any(piece, 0, '<', '>') < piece.size();
-}
-// Performs the piece's redirections into cmd and leaves in cmd_str only the command's own
-// words: 0; 1 when a redirection failed (the command is dropped); kLineDropped when a
-// here-document could not be kept or Ctrl-C ended one or the wait for a file (the whole line is
-// dropped).
-int kw_redirection(t_data &data, t_cmd &cmd, std::string &cmd_str);
-// Cuts every unquoted operator run, the spaces after it and its target word out of cmd_str.
-void kw_remove_redirection(std::string &cmd_str);
-// Performs the redirections of the piece's words (split at unquoted spaces), left to right: 0,
-// or 1 or kLineDropped (as kw_redirection) at the first failure. The later ones are not
-// performed; when only the command is dropped their here-documents are read and thrown away.
-int kw_set_redirection(t_data &data, t_cmd &cmd, std::string_view cmd_str);
+// Performs cmd's redirections left to right into its sides, a later one of a side closing the
+// earlier. After a failure the others are not performed, but their here-documents are read
+// and thrown away, so that none of their lines is taken for a command, unless Ctrl-C ends one.
+t_redirected kw_set_redirection(t_data &data, t_cmd &cmd);
 // For a shaped line that is dropped: reads and throws away its here-documents that were not
 // taken from the input yet, so that none of their lines is taken for a command. Nothing is read
 // once Ctrl-C ended one of the line's documents.

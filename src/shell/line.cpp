@@ -12,6 +12,7 @@
 #include "input/source.h"
 #include "output/message.h"
 #include "parse/parse.h"
+#include "prepare/prepare.h"
 #include "redirection/heredoc.h"
 #include "redirection/redirection.h"
 #include "syntax/syntax.h"
@@ -39,12 +40,13 @@ t_outcome kw_vorn(t_data &data, std::string_view line) {
   bool checked = false;
   std::string line_clean;
   try {
-    if (kw_syntax_verif(data, line) != 0) return t_outcome::next_line;
+    if (kw_syntax_verif(data, line) == t_syntax::refused) return t_outcome::next_line;
     // Only a line that passes has documents: the lines after a refused one are lines of their own.
     checked = true;
     line_clean = kw_formater(data, line);
     if (line_clean.empty()) return t_outcome::next_line;
-    if (kw_cmds_parser(data, line_clean) != 0) {
+    data.cmds = kw_cmds_parser(line_clean);
+    if (kw_cmds_preparer(data) == t_prepared::line_refused) {
       data.cmds.clear();
       kw_throw_away_unread_documents(line_clean);
       return t_outcome::next_line;

@@ -26,14 +26,14 @@ int kw_special_char_dub(const t_line_facts &facts);
 
 }  // namespace
 
-int kw_syntax_verif(t_data &data, std::string_view str) {
+t_syntax kw_syntax_verif(t_data &data, std::string_view str) {
   const t_line_facts facts = kw_walk_line(str);
   if (kw_quote_verif(facts) || kw_empty_verif(facts) || kw_pipe_is_alone(facts) ||
       kw_special_char_dub(facts)) {
     data.exit_code = 2;
-    return 1;
+    return t_syntax::refused;
   }
-  return 0;
+  return t_syntax::passes;
 }
 
 bool kw_syntax_passes(std::string_view str) {

@@ -5,7 +5,9 @@
 
 struct t_data;
 
-// 0 when the line passes; 1 after the refusal's message, with exit_code set to 2.
-int kw_syntax_verif(t_data &data, std::string_view str);
+enum class t_syntax { passes, refused };
+
+// refused after the refusal's message, with exit_code set to 2.
+t_syntax kw_syntax_verif(t_data &data, std::string_view str);
 // Whether the line passes, without a word or a status: for a line that is dropped anyway.
 bool kw_syntax_passes(std::string_view str);

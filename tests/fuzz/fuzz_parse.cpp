@@ -1,155 +1,80 @@
-// The command parser over a whole line, in a private directory that is also the only PATH
-// entry (no / in the line, here-documents reading an ended input): the records made, their
-// words, built-ins and programs, their descriptors, the files made, the messages and the
-// status, held against the rules of splitting, redirections and lookup; no descriptor leaked.
+// The command parser over a whole line, held against the rules of splitting and redirections:
+// one record a piece, its words and the redirections it asks for, in order; nothing found,
+// opened, read or written, no descriptor made. Redirection removal on each piece, against its
+// rules: nothing but characters of the piece, and no unquoted < or > left.
 #include <algorithm>
-#include <array>
-#include <set>
 
-#include "data/data.h"
-#include "env/env.h"
+#include "cmd/cmd.h"
 #include "fuzz_support.h"
 #include "line_rules.h"
 #include "parse/parse.h"
+#include "parse/redirect_words.h"
 #include "sandbox_rules.h"
 
 namespace {
 
-struct t_record {
-  std::vector<std::string> args;
-  std::optional<std::string> executable;
-  bool own_cmd = false;
-  // A failed redirection: the record keeps its place in the pipeline, with nothing to run.
-  bool dropped = false;
-  fuzz::t_redirected redirected;
-};
-
-struct t_parsed {
-  int result = 0;
-  int status = 7;
-  std::string messages;
-  std::vector<t_record> records;
-  std::set<std::string> files;
-};
-
-t_parsed expected_parse(std::string_view line, const fuzz::t_sandbox &sandbox);
-void check_records(const t_data &data, const t_parsed &expected, const fuzz::t_sandbox &sandbox);
+void check_removal(std::string_view piece);
+void check_record(const t_cmd &cmd, const std::string &piece);
 
 }  // namespace
 
-extern "C" int LLVMFuzzerInitialize(int *, char ***) {
-  fuzz::quiet_standard_input_and_output();
-  return 0;
-}
-
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t size) {
-  static const fuzz::t_sandbox sandbox;
-  std::string line = fuzz::line_of(bytes, size);
-  std::replace(line.begin(), line.end(), '/', '_');
-  const t_parsed expected = expected_parse(line, sandbox);
-
+  const std::string line = fuzz::line_of(bytes, size);
+  const std::vector<std::string> pieces = rules::split(line, '|');
   const int free_before = fuzz::lowest_free_descriptor();
   {
-    t_data data;
-    data.exit_code = 7;
-    add_sort(data.env, t_env{"PATH", sandbox.path().string(), true});
     fuzz::t_stderr_capture capture;
-    int result = -1;
-    sandbox.run_inside([&] { result = kw_cmds_parser(data, line); });
-    const std::string messages = capture.take();
-    fuzz::check(result == expected.result, "the line is refused when a lookup fails");
-    fuzz::check(messages == expected.messages, "the messages of the line");
-    fuzz::check(data.exit_code == expected.status, "the status of the line");
-    fuzz::check(fuzz::files_in(sandbox) == expected.files, "exactly the output targets are made");
-    check_records(data, expected, sandbox);
+    const std::vector<t_cmd> cmds = kw_cmds_parser(line);
+    fuzz::check(capture.take().empty(), "the parser writes nothing");
+    fuzz::check(cmds.size() == pieces.size(), "one record a piece");
+    for (std::size_t i = 0; i < cmds.size(); ++i) check_record(cmds[i], pieces[i]);
   }
-  fuzz::check(fuzz::lowest_free_descriptor() == free_before, "no descriptor is left open");
-  sandbox.empty();
+  fuzz::check(fuzz::lowest_free_descriptor() == free_before, "the parser opens nothing");
+  for (const std::string &piece : pieces) check_removal(piece);
   return 0;
 }
 
 namespace {
 
-bool is_builtin(const std::string &name) {
-  static const std::array<std::string, 7> kBuiltins = {"env",  "export", "echo", "unset",
-                                                       "exit", "pwd",    "cd"};
-  return std::find(kBuiltins.begin(), kBuiltins.end(), name) != kBuiltins.end();
-}
-
-// The lookup of a name in the sandbox, the only PATH entry, where nothing but directories may be
-// executed: ".", ".." and, for the empty name, the entry itself. None after its message and
-// status.
-std::optional<std::string> lookup(const std::string &name, const fuzz::t_sandbox &sandbox,
-                                  t_parsed &parsed) {
-  if (name.starts_with('.')) {
-    if (name == "." || name == "..") return name;
-    const bool exists = parsed.files.count(name) != 0;
-    parsed.status = exists ? 126 : 127;
-    parsed.messages += exists ? "vorn: " + name + ": permission denied\n"
-                              : "vorn: " + name + " bash: No such file or directery\n";
-    return std::nullopt;
+std::string text_of(t_redirect_op op) {
+  switch (op) {
+    case t_redirect_op::heredoc:
+      return "<<";
+    case t_redirect_op::input:
+      return "<";
+    case t_redirect_op::truncate:
+      return ">";
+    case t_redirect_op::append:
+      return ">>";
   }
-  if (name.empty()) return sandbox.path().string() + "/";
-  parsed.status = 127;
-  parsed.messages += "vorn: " + name + ": command not found\n";
-  return std::nullopt;
+  return "";
 }
 
-t_parsed expected_parse(std::string_view line, const fuzz::t_sandbox &sandbox) {
-  t_parsed parsed;
-  for (const std::string &piece : rules::split(line, '|')) {
-    t_record record;
-    record.redirected = fuzz::redirect(rules::split(piece, ' '), parsed.files);
-    parsed.messages += record.redirected.message;
-    if (record.redirected.failed) {
-      parsed.status = 1;
-      record.dropped = true;
-      parsed.records.push_back(record);
-      continue;
-    }
-    for (const std::string &word : rules::split(rules::remove_redirections(piece), ' '))
-      record.args.push_back(rules::remove_quotes(word));
-    if (!record.args.empty()) {
-      record.own_cmd = is_builtin(record.args[0]);
-      record.executable = record.own_cmd ? record.args[0] : lookup(record.args[0], sandbox, parsed);
-      if (!record.executable) {
-        parsed.result = 1;
-        return parsed;
-      }
-    }
-    parsed.records.push_back(record);
+void check_record(const t_cmd &cmd, const std::string &piece) {
+  fuzz::check(cmd.args == rules::command_words(piece), "the words of a record");
+  const std::vector<rules::t_redirection> expected = rules::redirections(rules::split(piece, ' '));
+  fuzz::check(cmd.redirects.size() == expected.size(), "every redirection is asked for");
+  for (std::size_t i = 0; i < std::min(expected.size(), cmd.redirects.size()); ++i) {
+    fuzz::check(text_of(cmd.redirects[i].op) == expected[i].op, "the operator of a redirection");
+    fuzz::check(cmd.redirects[i].target == expected[i].target, "the target of a redirection");
   }
-  return parsed;
+  fuzz::check(!cmd.executable && !cmd.own_cmd && !cmd.dropped, "nothing is looked up");
+  fuzz::check(!cmd.fd_in.redirected && !cmd.fd_out.redirected, "nothing is opened");
 }
 
-// Slot 0 holds the record's own redirection, else the standard descriptor for the first
-// input and the last output, else nothing; a record without words has closed its own.
-void check_descriptors(const t_cmd &cmd, const t_record &record, bool first, bool last,
-                       const fuzz::t_sandbox &sandbox) {
-  const bool words = !record.args.empty();
-  const std::optional<std::string> input = words ? record.redirected.input : std::nullopt;
-  const std::optional<std::string> output = words ? record.redirected.output : std::nullopt;
-  if (input)
-    fuzz::check(fuzz::holds(cmd.fd_in.used(), input, sandbox), "the input redirection is used");
-  else
-    fuzz::check(cmd.fd_in.used() == (first ? 0 : -1), "the first command reads descriptor 0");
-  if (output)
-    fuzz::check(fuzz::holds(cmd.fd_out.used(), output, sandbox), "the output redirection is used");
-  else
-    fuzz::check(cmd.fd_out.used() == (last ? 1 : -1), "the last command writes descriptor 1");
-}
-
-void check_records(const t_data &data, const t_parsed &expected, const fuzz::t_sandbox &sandbox) {
-  fuzz::check(data.cmds.size() == expected.records.size(), "one record per piece kept");
-  for (std::size_t i = 0; i < data.cmds.size(); ++i) {
-    const t_cmd &cmd = data.cmds[i];
-    const t_record &record = expected.records[i];
-    fuzz::check(cmd.args == record.args, "the words of a record");
-    fuzz::check(cmd.executable == record.executable, "the executable of a record");
-    fuzz::check(cmd.own_cmd == record.own_cmd, "built-ins are told from programs");
-    fuzz::check(cmd.dropped == record.dropped, "a command whose redirection failed is dropped");
-    if (expected.result == 0)
-      check_descriptors(cmd, record, i == 0, i + 1 == data.cmds.size(), sandbox);
+void check_removal(std::string_view piece) {
+  std::string kept(piece);
+  kw_remove_redirection(kept);
+  fuzz::check(kept == rules::remove_redirections(std::string(piece)),
+              "redirection removal follows the rules");
+  const std::vector<int> states = rules::quote_states(kept);
+  for (std::size_t i = 0; i < kept.size(); ++i)
+    fuzz::check(states[i] != 0 || (kept[i] != '<' && kept[i] != '>'), "no unquoted < or > is left");
+  std::size_t at = 0;
+  for (char c : kept) {
+    at = piece.find(c, at);
+    fuzz::check(at != std::string_view::npos, "only characters of the piece are kept, in order");
+    ++at;
   }
 }
 

@@ -9,11 +9,12 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t siz
   t_data data;
   data.exit_code = 7;
   fuzz::t_stderr_capture capture;
-  const int result = kw_syntax_verif(data, line);
+  const t_syntax result = kw_syntax_verif(data, line);
   const std::string message = capture.take();
 
   const std::optional<std::string> refusal = rules::syntax_refusal(line);
-  fuzz::check(result == (refusal ? 1 : 0), "the verdict follows the rules");
+  fuzz::check(result == (refusal ? t_syntax::refused : t_syntax::passes),
+              "the verdict follows the rules");
   fuzz::check(message == refusal.value_or(""), "the message is the rule's");
   fuzz::check(data.exit_code == (refusal ? 2 : 7), "a refusal records 2, a pass nothing");
   return 0;

@@ -211,4 +211,21 @@ std::string remove_redirections(std::string s) {
   return s;
 }
 
+std::vector<t_redirection> redirections(const std::vector<std::string> &words) {
+  std::vector<t_redirection> found;
+  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
+    const std::string &op = words[i];
+    if (op == "<" || op == ">" || op == ">>" || op == "<<")
+      found.push_back({op, remove_quotes(words[i + 1])});
+  }
+  return found;
+}
+
+std::vector<std::string> command_words(const std::string &piece) {
+  std::vector<std::string> words;
+  for (const std::string &word : split(remove_redirections(piece), ' '))
+    words.push_back(remove_quotes(word));
+  return words;
+}
+
 }  // namespace rules

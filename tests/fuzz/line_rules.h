@@ -29,4 +29,15 @@ std::string expand(std::string_view s, const t_store &store, int status);
 
 std::string remove_redirections(std::string s);
 
+// A redirection a piece asks for: an operator word ("<", "<<", ">" or ">>") and the word after
+// it without its quotes.
+struct t_redirection {
+  std::string op;
+  std::string target;
+};
+// The redirections of a piece's words (split at unquoted spaces), left to right.
+std::vector<t_redirection> redirections(const std::vector<std::string> &words);
+// A piece's own words, once its redirections are cut out, without their quotes.
+std::vector<std::string> command_words(const std::string &piece);
+
 }  // namespace rules

@@ -10,7 +10,7 @@ build=$(cd "$1" && pwd)
 seconds=$2
 shift 2
 targets=("$@")
-[[ ${#targets[@]} -gt 0 ]] || targets=(syntax format expand split redirection parse heredoc gnl printf printf_objects)
+[[ ${#targets[@]} -gt 0 ]] || targets=(syntax format expand split prepare parse heredoc gnl printf printf_objects)
 workers=${FUZZ_WORKERS:-1}
 
 mkdir -p "$build/logs" "$build/artifacts"

@@ -32,10 +32,9 @@ inline bool creatable(const std::string &name) {
 // files holds the names made so far and gains those made here.
 inline t_redirected redirect(const std::vector<std::string> &words, std::set<std::string> &files) {
   t_redirected outcome;
-  for (std::size_t i = 0; i + 1 < words.size(); ++i) {
-    const std::string &op = words[i];
-    if (op != "<" && op != ">" && op != ">>" && op != "<<") continue;
-    const std::string target = rules::remove_quotes(words[i + 1]);
+  for (const rules::t_redirection &redirection : rules::redirections(words)) {
+    const std::string &op = redirection.op;
+    const std::string &target = redirection.target;
     std::optional<std::string> refusal;
     if (op == "<" && (target == "." || target == ".."))
       refusal = "Permission denied";
@@ -67,7 +66,7 @@ inline std::set<std::string> files_in(const t_sandbox &sandbox) {
   return names;
 }
 
-// The slot holds a descriptor of the file name in the sandbox (any descriptor above 2 for a
+// fd is a descriptor of the file name in the sandbox (any descriptor above 2 for a
 // here-document), or nothing when there is no name.
 inline bool holds(int fd, const std::optional<std::string> &name, const t_sandbox &sandbox) {
   if (!name) return fd == -1;

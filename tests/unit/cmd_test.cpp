@@ -4,7 +4,6 @@
 #include <gtest/gtest.h>
 #include <unistd.h>
 
-#include <algorithm>
 #include <optional>
 #include <string>
 #include <utility>
@@ -22,218 +21,151 @@ int open_descriptor() {
   return fd;
 }
 
-// What a slot holds in a case: nothing, a standard descriptor, or one the test opens.
-enum class t_slot { none, standard_in, standard_out, own };
-
-// A pair may be handed 0, 1 and 2; should it close one by mistake, the test program gets it
-// back, so the failure is still reported.
-class FdPair : public testing::Test {
- protected:
-  void SetUp() override {
-    for (int fd = 0; fd < 3; ++fd) saved_[fd] = fcntl(fd, F_DUPFD_CLOEXEC, 10);
-  }
-  void TearDown() override {
-    for (int fd = 0; fd < 3; ++fd) {
-      dup2(saved_[fd], fd);
-      close(saved_[fd]);
-    }
-    for (int fd : opened_)
-      if (is_open(fd)) close(fd);
-  }
-  int fresh() { return opened_.emplace_back(open_descriptor()); }
-  int descriptor_for(t_slot slot) {
-    switch (slot) {
-      case t_slot::none:
-        return -1;
-      case t_slot::standard_in:
-        return 0;
-      case t_slot::standard_out:
-        return 1;
-      case t_slot::own:
-        return fresh();
-    }
-    return -1;
-  }
-
- private:
-  int saved_[3] = {-1, -1, -1};
-  std::vector<int> opened_;
-};
-
-struct t_add_case {
+struct t_choice_case {
   const char *name;
-  std::vector<t_slot> added_before;
-  int expected_used;   // index into what was added, the new one last
-  int expected_spare;  // -1: empty
-  std::vector<int> expected_closed;
+  bool redirected;
+  bool piped;
+  int own;
+  // What the command uses: 'r' its redirection, 'p' its pipe, 'o' the shell's own.
+  char expected;
 };
 
-void PrintTo(const t_add_case &c, std::ostream *out) {
+void PrintTo(const t_choice_case &c, std::ostream *out) {
   *out << c.name;
 }
 
-class FdPairAdd : public FdPair, public testing::WithParamInterface<t_add_case> {};
+class FdPairChoice : public testing::TestWithParam<t_choice_case> {};
 
-TEST_P(FdPairAdd, FillsSlotZeroFirstThenTheSpare) {
-  const t_add_case &c = GetParam();
-  std::vector<int> added;
-  for (t_slot slot : c.added_before) added.push_back(descriptor_for(slot));
+TEST_P(FdPairChoice, PrefersTheRedirectionThenThePipeThenTheShellsOwn) {
+  const t_choice_case &c = GetParam();
   t_fd_pair pair;
-  for (int fd : added) pair.kw_add_fd(fd);
-  added.push_back(fresh());
-  pair.kw_add_fd(added.back());
-
-  EXPECT_EQ(pair.used(), added[c.expected_used]);
-  EXPECT_EQ(pair.spare(), c.expected_spare < 0 ? -1 : added[c.expected_spare]);
-  for (std::size_t i = 0; i < added.size(); ++i) {
-    bool closed = std::find(c.expected_closed.begin(), c.expected_closed.end(),
-                            static_cast<int>(i)) != c.expected_closed.end();
-    EXPECT_EQ(is_open(added[i]), !closed) << "descriptor added as number " << i;
-  }
+  const int redirected = c.redirected ? open_descriptor() : -1;
+  const int piped = c.piped ? open_descriptor() : -1;
+  pair.redirected.reset(redirected);
+  pair.piped.reset(piped);
+  const int expected = c.expected == 'r' ? redirected : c.expected == 'p' ? piped : c.own;
+  EXPECT_EQ(pair.chosen(c.own), expected);
+  // Choosing takes nothing away.
+  EXPECT_EQ(is_open(redirected), c.redirected);
+  EXPECT_EQ(is_open(piped), c.piped);
 }
 
 INSTANTIATE_TEST_SUITE_P(
-    Cases, FdPairAdd,
-    testing::Values(
-        t_add_case{"EmptyPair", {}, 0, -1, {}},
-        t_add_case{"RedirectionInSlotZeroWins", {t_slot::own}, 0, 1, {}},
-        t_add_case{"StandardDescriptorInSlotZeroWins", {t_slot::standard_in}, 0, 1, {}},
-        t_add_case{"ReplacedSpareIsClosed", {t_slot::own, t_slot::own}, 0, 2, {1}},
-        t_add_case{
-            "ReplacedStandardSpareStaysOpen", {t_slot::own, t_slot::standard_out}, 0, 2, {}}),
-    [](const testing::TestParamInfo<t_add_case> &info) { return info.param.name; });
+    Cases, FdPairChoice,
+    testing::Values(t_choice_case{"NeitherInput", false, false, 0, 'o'},
+                    t_choice_case{"NeitherOutput", false, false, 1, 'o'},
+                    t_choice_case{"OnlyThePipe", false, true, 0, 'p'},
+                    t_choice_case{"OnlyTheRedirection", true, false, 1, 'r'},
+                    t_choice_case{"TheRedirectionWinsOverThePipe", true, true, 0, 'r'}),
+    [](const testing::TestParamInfo<t_choice_case> &info) { return info.param.name; });
 
-struct t_closer_case {
-  const char *name;
-  t_slot used;
-  t_slot spare;
-};
+class FdPairCloser : public testing::TestWithParam<std::pair<bool, bool>> {};
 
-void PrintTo(const t_closer_case &c, std::ostream *out) {
-  *out << c.name;
-}
-
-class FdPairCloser : public FdPair, public testing::WithParamInterface<t_closer_case> {};
-
-TEST_P(FdPairCloser, ClosesOnlyDescriptorsAboveTwoAndEmptiesBoth) {
-  int used = descriptor_for(GetParam().used);
-  int spare = descriptor_for(GetParam().spare);
+TEST_P(FdPairCloser, ClosesBothAndEmptiesThem) {
+  const auto [redirected, piped] = GetParam();
   t_fd_pair pair;
-  if (used != -1) pair.kw_add_fd(used);
-  if (spare != -1) pair.kw_add_fd(spare);
+  const int fds[] = {redirected ? open_descriptor() : -1, piped ? open_descriptor() : -1};
+  pair.redirected.reset(fds[0]);
+  pair.piped.reset(fds[1]);
 
   pair.kw_closer();
 
-  EXPECT_EQ(pair.used(), -1);
-  EXPECT_EQ(pair.spare(), -1);
-  for (int fd : {used, spare}) {
-    if (fd != -1) {
-      EXPECT_EQ(is_open(fd), fd <= 2) << "descriptor " << fd;
-    }
-  }
+  EXPECT_FALSE(pair.redirected);
+  EXPECT_FALSE(pair.piped);
+  EXPECT_EQ(pair.chosen(1), 1);
+  for (int fd : fds) EXPECT_FALSE(is_open(fd)) << "descriptor " << fd;
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, FdPairCloser,
-    testing::Values(t_closer_case{"StandardAndOwn", t_slot::standard_in, t_slot::own},
-                    t_closer_case{"OnlyStandard", t_slot::standard_out, t_slot::none},
-                    t_closer_case{"TwoOwn", t_slot::own, t_slot::own},
-                    t_closer_case{"OwnAndStandard", t_slot::own, t_slot::standard_out},
-                    t_closer_case{"Empty", t_slot::none, t_slot::none}),
-    [](const testing::TestParamInfo<t_closer_case> &info) { return info.param.name; });
+INSTANTIATE_TEST_SUITE_P(Cases, FdPairCloser,
+                         testing::Values(std::pair(true, true), std::pair(true, false),
+                                         std::pair(false, true), std::pair(false, false)));
 
 // Descriptor numbers are reused at once, so a second close would hit an unrelated descriptor.
-TEST_F(FdPair, SecondCloserLeavesAReusedNumberAlone) {
+TEST(FdPair, SecondCloserLeavesAReusedNumberAlone) {
   t_fd_pair pair;
-  int first = open_descriptor();
-  pair.kw_add_fd(first);
+  const int first = open_descriptor();
+  pair.piped.reset(first);
   pair.kw_closer();
-  int reused = fresh();
+  const int reused = open_descriptor();
   ASSERT_EQ(reused, first);
 
   pair.kw_closer();
 
   EXPECT_TRUE(is_open(reused));
+  close(reused);
 }
 
-TEST_F(FdPair, DestructionClosesWhatThePairHolds) {
-  int used = open_descriptor();
-  int spare = open_descriptor();
+TEST(FdPair, DestructionClosesWhatThePairHolds) {
+  const int redirected = open_descriptor();
+  const int piped = open_descriptor();
   {
     t_fd_pair pair;
-    pair.kw_add_fd(used);
-    pair.kw_add_fd(spare);
+    pair.redirected.reset(redirected);
+    pair.piped.reset(piped);
   }
-  EXPECT_FALSE(is_open(used));
-  EXPECT_FALSE(is_open(spare));
+  EXPECT_FALSE(is_open(redirected));
+  EXPECT_FALSE(is_open(piped));
 }
 
-TEST_F(FdPair, DestructionAfterCloserLeavesAReusedNumberAlone) {
-  int reused = -1;
-  {
-    t_fd_pair pair;
-    int first = open_descriptor();
-    pair.kw_add_fd(first);
-    pair.kw_closer();
-    reused = fresh();
-    ASSERT_EQ(reused, first);
-  }
-  EXPECT_TRUE(is_open(reused));
-}
-
-TEST_F(FdPair, MovedPairHandsOwnershipOn) {
-  int fd = open_descriptor();
+TEST(FdPair, MovedPairHandsOwnershipOn) {
+  const int fd = open_descriptor();
   std::optional<t_fd_pair> source(std::in_place);
-  source->kw_add_fd(fd);
+  source->redirected.reset(fd);
   t_fd_pair target(std::move(*source));
   source.reset();
   EXPECT_TRUE(is_open(fd));
-  EXPECT_EQ(target.used(), fd);
+  EXPECT_EQ(target.chosen(0), fd);
   target.kw_closer();
   EXPECT_FALSE(is_open(fd));
 }
 
-TEST_F(FdPair, MoveAssignmentClosesWhatTheTargetHeld) {
-  int old_fd = open_descriptor();
-  int new_fd = open_descriptor();
-  t_fd_pair target;
-  target.kw_add_fd(old_fd);
-  {
-    t_fd_pair source;
-    source.kw_add_fd(new_fd);
-    target = std::move(source);
-  }
-  EXPECT_FALSE(is_open(old_fd));
-  EXPECT_TRUE(is_open(new_fd));
-  EXPECT_EQ(target.used(), new_fd);
-}
-
-TEST_F(FdPair, SetUsedReplacesAnEarlierRedirection) {
-  int earlier = open_descriptor();
-  int later = open_descriptor();
+// A later redirection of the same side replaces the earlier, which is closed once the later one
+// is held; the pipe beside it stays.
+TEST(FdPair, ALaterRedirectionReplacesAnEarlierOne) {
+  const int earlier = open_descriptor();
+  const int piped = open_descriptor();
   t_fd_pair pair;
-  pair.set_used(earlier);
-  pair.set_used(later);
+  pair.redirected.reset(earlier);
+  pair.piped.reset(piped);
+  const int later = open_descriptor();
+  pair.redirected = t_unique_fd(later);
   EXPECT_FALSE(is_open(earlier));
-  EXPECT_EQ(pair.used(), later);
-  EXPECT_EQ(pair.spare(), -1);
+  EXPECT_EQ(pair.chosen(0), later);
+  EXPECT_EQ(pair.piped.get(), piped);
 }
 
-// The command list grows while a line is parsed: records moved by the vector keep their
+// The command list grows while a line is prepared: records moved by the vector keep their
 // descriptors, and clearing the list closes every one of them.
-TEST_F(FdPair, CommandListKeepsDescriptorsUntilCleared) {
+TEST(FdPair, CommandListKeepsDescriptorsUntilCleared) {
   std::vector<t_cmd> cmds;
   std::vector<int> fds;
   for (int i = 0; i < 20; ++i) {
     t_cmd &cmd = cmds.emplace_back();
-    cmd.fd_in.kw_add_fd(fds.emplace_back(open_descriptor()));
-    cmd.fd_out.kw_add_fd(fds.emplace_back(open_descriptor()));
+    cmd.fd_in.redirected.reset(fds.emplace_back(open_descriptor()));
+    cmd.fd_in.piped.reset(fds.emplace_back(open_descriptor()));
+    cmd.fd_out.redirected.reset(fds.emplace_back(open_descriptor()));
+    cmd.fd_out.piped.reset(fds.emplace_back(open_descriptor()));
   }
   for (int fd : fds) EXPECT_TRUE(is_open(fd)) << "descriptor " << fd;
 
   cmds.clear();
 
   for (int fd : fds) EXPECT_FALSE(is_open(fd)) << "descriptor " << fd;
+}
+
+TEST(FdPair, ClosingACommandClosesBothSides) {
+  t_cmd cmd;
+  const int fds[] = {open_descriptor(), open_descriptor(), open_descriptor(), open_descriptor()};
+  cmd.fd_in.redirected.reset(fds[0]);
+  cmd.fd_in.piped.reset(fds[1]);
+  cmd.fd_out.redirected.reset(fds[2]);
+  cmd.fd_out.piped.reset(fds[3]);
+
+  kw_close_descriptors(cmd);
+
+  for (int fd : fds) EXPECT_FALSE(is_open(fd)) << "descriptor " << fd;
+  EXPECT_EQ(cmd.fd_in.chosen(0), 0);
+  EXPECT_EQ(cmd.fd_out.chosen(1), 1);
 }
 
 }  // namespace

@@ -1,146 +1,141 @@
 #include "parse/parse.h"
 
 #include <gtest/gtest.h>
-#include <sys/stat.h>
 
 #include <filesystem>
-#include <fstream>
-#include <optional>
 #include <string>
 #include <vector>
 
 #include "cmd/cmd.h"
-#include "data/data.h"
+#include "parse/redirect_words.h"
 #include "test_files.h"
 
 namespace {
 
-constexpr int kOpened = 100;  // stands for any descriptor the shell opened (above 2)
+struct t_request {
+  t_redirect_op op;
+  std::string target;
+};
 
-struct t_record {
-  std::vector<std::string> args;  // "@" stands for the test directory
-  bool own_cmd;
-  std::optional<std::string> executable;  // "@" stands for the test directory
-  int in;
-  int in_spare;
-  int out;
-  int out_spare;
-  bool dropped = false;
+struct t_piece {
+  std::vector<std::string> args;
+  std::vector<t_request> redirects;
 };
 
 struct t_parse_case {
-  std::string line;  // "@" stands for the test directory
-  int result;
-  int exit_code;
-  std::vector<t_record> records;
+  std::string line;
+  std::vector<t_piece> records;
 };
-
-std::string with_dir(std::string text, const std::string &dir) {
-  for (std::size_t at = text.find('@'); at != std::string::npos;
-       at = text.find('@', at + dir.size()))
-    text.replace(at, 1, dir);
-  return text;
-}
 
 void PrintTo(const t_parse_case &c, std::ostream *os) {
   *os << '"' << c.line << '"';
 }
 
-int kind_of(int fd) {
-  return fd > 2 ? kOpened : fd;
-}
+constexpr t_redirect_op kHeredoc = t_redirect_op::heredoc;
+constexpr t_redirect_op kInput = t_redirect_op::input;
+constexpr t_redirect_op kTruncate = t_redirect_op::truncate;
+constexpr t_redirect_op kAppend = t_redirect_op::append;
 
-// PATH holds only the test directory's bin, where the one program "tool" lives; the file
-// "in" holds a line.
+// In an empty directory: a parser that opened a redirection's file would leave it there.
 class Parser : public testing::TestWithParam<t_parse_case> {
  protected:
-  void SetUp() override {
-    std::filesystem::create_directory("bin");
-    std::ofstream("bin/tool") << "#!/bin/sh\n";
-    chmod("bin/tool", 0755);
-    std::ofstream("in") << "line\n";
-    add_sort(data_.env, t_env{"PATH", (dir_.path() / "bin").string(), true});
-  }
-
   t_entered_temp_dir dir_;
-  t_data data_;
 };
 
-TEST_P(Parser, BuildsOneRecordPerPiece) {
+TEST_P(Parser, GivesWordsAndRedirectionsOnly) {
   const t_parse_case &c = GetParam();
-  const std::string dir = dir_.path().string();
-  int result;
-  capture(2, [&] { result = kw_cmds_parser(data_, with_dir(c.line, dir)); });
-  EXPECT_EQ(result, c.result);
-  EXPECT_EQ(data_.exit_code, c.exit_code);
-  ASSERT_EQ(data_.cmds.size(), c.records.size());
+  std::vector<t_cmd> cmds;
+  const std::string error = capture(2, [&] { cmds = kw_cmds_parser(c.line); });
+  EXPECT_EQ(error, "");
+  ASSERT_EQ(cmds.size(), c.records.size());
   for (std::size_t i = 0; i < c.records.size(); ++i) {
-    const t_record &want = c.records[i];
-    const t_cmd &got = data_.cmds[i];
     SCOPED_TRACE("record " + std::to_string(i));
-    std::vector<std::string> args;
-    for (const std::string &word : want.args) args.push_back(with_dir(word, dir));
-    EXPECT_EQ(got.args, args);
-    EXPECT_EQ(got.own_cmd, want.own_cmd);
-    EXPECT_EQ(got.executable,
-              want.executable ? std::optional(with_dir(*want.executable, dir)) : std::nullopt);
-    EXPECT_EQ(got.pid, 0);
-    EXPECT_EQ(kind_of(got.fd_in.used()), want.in);
-    EXPECT_EQ(kind_of(got.fd_in.spare()), want.in_spare);
-    EXPECT_EQ(kind_of(got.fd_out.used()), want.out);
-    EXPECT_EQ(kind_of(got.fd_out.spare()), want.out_spare);
-    EXPECT_EQ(got.dropped, want.dropped);
+    const t_cmd &got = cmds[i];
+    const t_piece &want = c.records[i];
+    EXPECT_EQ(got.args, want.args);
+    ASSERT_EQ(got.redirects.size(), want.redirects.size());
+    for (std::size_t r = 0; r < want.redirects.size(); ++r) {
+      EXPECT_EQ(got.redirects[r].op, want.redirects[r].op) << "redirection " << r;
+      EXPECT_EQ(got.redirects[r].target, want.redirects[r].target) << "redirection " << r;
+    }
+    // Nothing is found or opened yet.
+    EXPECT_EQ(got.executable, std::nullopt);
+    EXPECT_FALSE(got.own_cmd);
+    EXPECT_FALSE(got.dropped);
+    EXPECT_FALSE(got.fd_in.redirected || got.fd_in.piped);
+    EXPECT_FALSE(got.fd_out.redirected || got.fd_out.piped);
   }
+  EXPECT_TRUE(std::filesystem::is_empty(dir_.path()));
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Lines, Parser,
     testing::Values(
-        t_parse_case{"echo hi", 0, 0, {{{"echo", "hi"}, true, "echo", 0, -1, 1, -1}}},
-        // Words lose their quotes; the name is compared after that, case and all.
-        t_parse_case{"\"echo\" 'a  b' c\"d\"'' ''",
-                     0,
-                     0,
-                     {{{"echo", "a  b", "cd", ""}, true, "echo", 0, -1, 1, -1}}},
-        t_parse_case{"tool -l", 0, 0, {{{"tool", "-l"}, false, "@/bin/tool", 0, -1, 1, -1}}},
-        t_parse_case{"@/bin/tool", 0, 0, {{{"@/bin/tool"}, false, "@/bin/tool", 0, -1, 1, -1}}},
-        t_parse_case{"Echo x", 1, 127, {}},
-        // Only the first command reads the shell's input, only the last writes its output.
-        t_parse_case{"pwd | env | cd ..",
-                     0,
-                     0,
-                     {{{"pwd"}, true, "pwd", 0, -1, -1, -1},
-                      {{"env"}, true, "env", -1, -1, -1, -1},
-                      {{"cd", ".."}, true, "cd", -1, -1, 1, -1}}},
-        t_parse_case{"exit 3|export A=1|unset A",
-                     0,
-                     0,
-                     {{{"exit", "3"}, true, "exit", 0, -1, -1, -1},
-                      {{"export", "A=1"}, true, "export", -1, -1, -1, -1},
-                      {{"unset", "A"}, true, "unset", -1, -1, 1, -1}}},
+        t_parse_case{"echo hi", {{{"echo", "hi"}, {}}}},
+        // Words lose their quotes.
+        t_parse_case{"\"echo\" 'a  b' c\"d\"'' ''", {{{"echo", "a  b", "cd", ""}, {}}}},
+        t_parse_case{"nosuch x", {{{"nosuch", "x"}, {}}}},
+        t_parse_case{"pwd | env | cd ..", {{{"pwd"}, {}}, {{"env"}, {}}, {{"cd", ".."}, {}}}},
+        t_parse_case{"echo 'a|b' \"|\"", {{{"echo", "a|b", "|"}, {}}}}, t_parse_case{"", {}},
+        t_parse_case{" ", {{{}, {}}}},
+        // Every redirection in the line's order, each target without its quotes.
         t_parse_case{
-            "echo 'a|b' \"|\"", 0, 0, {{{"echo", "a|b", "|"}, true, "echo", 0, -1, 1, -1}}},
-        t_parse_case{"", 0, 0, {}},
-        t_parse_case{" ", 0, 0, {{{}, false, std::nullopt, 0, -1, 1, -1}}},
-        // A redirection keeps slot 0; the standard descriptor is only a spare.
-        t_parse_case{"tool < @/in", 0, 0, {{{"tool"}, false, "@/bin/tool", kOpened, 0, 1, -1}}},
-        t_parse_case{
-            "echo a > '@/>' b", 0, 0, {{{"echo", "a", "b"}, true, "echo", 0, -1, kOpened, 1}}},
-        // A command of redirections only has its descriptors closed at once.
-        t_parse_case{"> @/out", 0, 0, {{{}, false, std::nullopt, 0, -1, 1, -1}}},
-        // A failed redirection drops its command, which keeps its place with nothing to run.
-        t_parse_case{"tool < @/missing | echo x",
-                     0,
-                     1,
-                     {{{}, false, std::nullopt, 0, -1, -1, -1, true},
-                      {{"echo", "x"}, true, "echo", -1, -1, 1, -1}}},
-        t_parse_case{"echo x | tool < @/missing",
-                     0,
-                     1,
-                     {{{"echo", "x"}, true, "echo", 0, -1, -1, -1},
-                      {{}, false, std::nullopt, -1, -1, 1, -1, true}}},
-        // A command that cannot be found refuses the line; the caller clears what was built.
-        t_parse_case{
-            "echo x | nosuch | echo y", 1, 127, {{{"echo", "x"}, true, "echo", -1, -1, -1, -1}}}));
+            "cat < in > out >> log << EOF",
+            {{{"cat"}, {{kInput, "in"}, {kTruncate, "out"}, {kAppend, "log"}, {kHeredoc, "EOF"}}}}},
+        t_parse_case{"> out", {{{}, {{kTruncate, "out"}}}}},
+        t_parse_case{"echo a > '>' b", {{{"echo", "a", "b"}, {{kTruncate, ">"}}}}},
+        t_parse_case{"cat << \"A B\"'' x", {{{"cat", "x"}, {{kHeredoc, "A B"}}}}},
+        // Quoted operators are words; a run that is no operator is cut out, but asks for nothing.
+        t_parse_case{"echo '>' \">>\" f", {{{"echo", ">", ">>", "f"}, {}}}},
+        t_parse_case{"cat <> f", {{{"cat", "f"}, {}}}},
+        // An operator with no word after it has no target.
+        t_parse_case{"cat >", {{{"cat"}, {}}}},
+        // An unquoted target that is an operator is one again for the word after it.
+        t_parse_case{"x > > out", {{{"x", "out"}, {{kTruncate, ">"}, {kTruncate, "out"}}}}},
+        t_parse_case{"cat << A | wc > n | cat < n",
+                     {{{"cat"}, {{kHeredoc, "A"}}},
+                      {{"wc"}, {{kTruncate, "n"}}},
+                      {{"cat"}, {{kInput, "n"}}}}}));
+
+struct t_clean_case {
+  std::string piece;
+  std::string kept;
+};
+
+void PrintTo(const t_clean_case &c, std::ostream *os) {
+  *os << '"' << c.piece << '"';
+}
+
+class RemoveRedirection : public testing::TestWithParam<t_clean_case> {};
+
+TEST_P(RemoveRedirection, KeepsOnlyTheCommandsOwnText) {
+  std::string text = GetParam().piece;
+  kw_remove_redirection(text);
+  EXPECT_EQ(text, GetParam().kept);
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Pieces, RemoveRedirection,
+    testing::Values(t_clean_case{"", ""}, t_clean_case{"ls -l", "ls -l"},
+                    t_clean_case{"cat < in > out", "cat  "}, t_clean_case{"< in cat", " cat"},
+                    t_clean_case{" cat << EOF ", " cat  "}, t_clean_case{"x >> log y", "x  y"},
+                    t_clean_case{"cat >", "cat "}, t_clean_case{"cat >>   ", "cat "},
+                    // Quoted operator characters are text, also inside a word.
+                    t_clean_case{"echo '>' x", "echo '>' x"},
+                    t_clean_case{"echo \"a > b\" > f", "echo \"a > b\" "},
+                    t_clean_case{"echo a\">\"b", "echo a\">\"b"},
+                    // A target runs to the next unquoted space, quotes and all.
+                    t_clean_case{"cat > 'a b'c d", "cat  d"},
+                    t_clean_case{"echo a > '>' b", "echo a  b"},
+                    // A target whose quote is never closed takes the rest of the text.
+                    t_clean_case{"cat > 'x y z", "cat "},
+                    // A mixed run ends where the character changes: the rest is its target.
+                    t_clean_case{"ls <> x", "ls  x"}, t_clean_case{"a >< b", "a  b"},
+                    t_clean_case{"a >> > b", "a  b"}, t_clean_case{"echo a>b c", "echo a c"},
+                    // Longer than the stretch kept at once, before and after each cut.
+                    t_clean_case{std::string(20, 'a') + " > " + std::string(20, 'b') + " " +
+                                     std::string(20, 'c') + " '>" + std::string(20, 'd') + "'",
+                                 std::string(20, 'a') + "  " + std::string(20, 'c') + " '>" +
+                                     std::string(20, 'd') + "'"}));
 
 }  // namespace

@@ -22,8 +22,10 @@
 #include "format/format.h"
 #include "input/source.h"
 #include "libkwx_capture.h"
+#include "parse/parse.h"
 #include "redirection/heredoc.h"
 #include "test_files.h"
+#include "typed_input.h"
 
 namespace {
 
@@ -35,55 +37,14 @@ std::string file_text(const std::string &name) {
   return bytes.str();
 }
 
-struct t_clean_case {
-  std::string piece;
-  std::string kept;
-};
-
-void PrintTo(const t_clean_case &c, std::ostream *os) {
-  *os << '"' << c.piece << '"';
-}
-
-class RemoveRedirection : public testing::TestWithParam<t_clean_case> {};
-
-TEST_P(RemoveRedirection, KeepsOnlyTheCommandsOwnText) {
-  std::string text = GetParam().piece;
-  kw_remove_redirection(text);
-  EXPECT_EQ(text, GetParam().kept);
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    Pieces, RemoveRedirection,
-    testing::Values(t_clean_case{"", ""}, t_clean_case{"ls -l", "ls -l"},
-                    t_clean_case{"cat < in > out", "cat  "}, t_clean_case{"< in cat", " cat"},
-                    t_clean_case{" cat << EOF ", " cat  "}, t_clean_case{"x >> log y", "x  y"},
-                    t_clean_case{"cat >", "cat "}, t_clean_case{"cat >>   ", "cat "},
-                    // Quoted operator characters are text, also inside a word.
-                    t_clean_case{"echo '>' x", "echo '>' x"},
-                    t_clean_case{"echo \"a > b\" > f", "echo \"a > b\" "},
-                    t_clean_case{"echo a\">\"b", "echo a\">\"b"},
-                    // A target runs to the next unquoted space, quotes and all.
-                    t_clean_case{"cat > 'a b'c d", "cat  d"},
-                    t_clean_case{"echo a > '>' b", "echo a  b"},
-                    // A target whose quote is never closed takes the rest of the text.
-                    t_clean_case{"cat > 'x y z", "cat "},
-                    // A mixed run ends where the character changes: the rest is its target.
-                    t_clean_case{"ls <> x", "ls  x"}, t_clean_case{"a >< b", "a  b"},
-                    t_clean_case{"a >> > b", "a  b"}, t_clean_case{"echo a>b c", "echo a c"},
-                    // Longer than the stretch kept at once, before and after each cut.
-                    t_clean_case{std::string(20, 'a') + " > " + std::string(20, 'b') + " " +
-                                     std::string(20, 'c') + " '>" + std::string(20, 'd') + "'",
-                                 std::string(20, 'a') + "  " + std::string(20, 'c') + " '>" +
-                                     std::string(20, 'd') + "'"}));
-
 // Each walk starts in a fresh directory holding the files in ("data\n"), old ("old\n") and
 // the directory dir.
 struct t_walk_case {
   std::vector<std::string> words;
-  int result;
-  std::string error;                         // standard error, exact
-  std::optional<std::string> input;          // read through the input slot; none: slot empty
-  bool output;                               // "X" is then written through the output slot
+  t_redirected result;
+  std::string error;                 // standard error, exact
+  std::optional<std::string> input;  // read through the input redirection; none: no redirection
+  bool output;                       // "X" is then written through the output redirection
   std::map<std::string, std::string> files;  // contents afterwards
   std::vector<std::string> absent;
 };
@@ -91,6 +52,9 @@ struct t_walk_case {
 void PrintTo(const t_walk_case &c, std::ostream *os) {
   for (const std::string &word : c.words) *os << '[' << word << ']';
 }
+
+constexpr t_redirected kDone = t_redirected::done;
+constexpr t_redirected kDropped = t_redirected::cmd_dropped;
 
 class SetRedirection : public testing::TestWithParam<t_walk_case> {
  protected:
@@ -109,29 +73,29 @@ TEST_P(SetRedirection, PerformsTheOperatorsLeftToRight) {
   // A status no walk sets, so that one left alone shows.
   constexpr int kEarlierStatus = 77;
   data.exit_code = kEarlierStatus;
-  t_cmd cmd;
-  int result;
   std::string text;
   for (const std::string &word : c.words) text += (text.empty() ? "" : " ") + word;
-  const std::string error = capture(2, [&] { result = kw_set_redirection(data, cmd, text); });
+  t_cmd cmd = kw_cmd_parser(text);
+  std::optional<t_redirected> result;
+  const std::string error = capture(2, [&] { result = kw_set_redirection(data, cmd); });
   EXPECT_EQ(result, c.result);
   EXPECT_EQ(error, c.error);
   // A failed file records 1; a walk that went through leaves the status alone.
-  EXPECT_EQ(data.exit_code, c.result == 1 ? 1 : kEarlierStatus);
+  EXPECT_EQ(data.exit_code, c.result == t_redirected::cmd_dropped ? 1 : kEarlierStatus);
   if (c.input) {
-    ASSERT_GT(cmd.fd_in.used(), 2);
-    EXPECT_EQ(read_all(cmd.fd_in.used()), *c.input);
+    ASSERT_GT(cmd.fd_in.redirected.get(), 2);
+    EXPECT_EQ(read_all(cmd.fd_in.redirected.get()), *c.input);
   } else {
-    EXPECT_EQ(cmd.fd_in.used(), -1);
+    EXPECT_EQ(cmd.fd_in.redirected.get(), -1);
   }
   if (c.output) {
-    ASSERT_GT(cmd.fd_out.used(), 2);
-    ASSERT_EQ(write(cmd.fd_out.used(), "X", 1), 1);
+    ASSERT_GT(cmd.fd_out.redirected.get(), 2);
+    ASSERT_EQ(write(cmd.fd_out.redirected.get(), "X", 1), 1);
   } else {
-    EXPECT_EQ(cmd.fd_out.used(), -1);
+    EXPECT_EQ(cmd.fd_out.redirected.get(), -1);
   }
-  EXPECT_EQ(cmd.fd_in.spare(), -1);
-  EXPECT_EQ(cmd.fd_out.spare(), -1);
+  EXPECT_FALSE(cmd.fd_in.piped);
+  EXPECT_FALSE(cmd.fd_out.piped);
   for (const auto &[name, content] : c.files) EXPECT_EQ(file_text(name), content) << name;
   for (const std::string &name : c.absent) EXPECT_FALSE(std::filesystem::exists(name)) << name;
 }
@@ -139,100 +103,94 @@ TEST_P(SetRedirection, PerformsTheOperatorsLeftToRight) {
 INSTANTIATE_TEST_SUITE_P(
     Words, SetRedirection,
     testing::Values(
-        t_walk_case{{}, 0, "", std::nullopt, false, {}, {}},
-        t_walk_case{{"cat"}, 0, "", std::nullopt, false, {}, {}},
-        t_walk_case{{"cat", "<", "in"}, 0, "", "data\n", false, {}, {}},
-        t_walk_case{{"<", "in", "cat"}, 0, "", "data\n", false, {}, {}},
-        t_walk_case{{"cat", ">", "old"}, 0, "", std::nullopt, true, {{"old", "X"}}, {}},
-        t_walk_case{{"cat", ">>", "old"}, 0, "", std::nullopt, true, {{"old", "old\nX"}}, {}},
-        t_walk_case{{"cat", ">>", "new"}, 0, "", std::nullopt, true, {{"new", "X"}}, {}},
+        t_walk_case{{}, kDone, "", std::nullopt, false, {}, {}},
+        t_walk_case{{"cat"}, kDone, "", std::nullopt, false, {}, {}},
+        t_walk_case{{"cat", "<", "in"}, kDone, "", "data\n", false, {}, {}},
+        t_walk_case{{"<", "in", "cat"}, kDone, "", "data\n", false, {}, {}},
+        t_walk_case{{"cat", ">", "old"}, kDone, "", std::nullopt, true, {{"old", "X"}}, {}},
+        t_walk_case{{"cat", ">>", "old"}, kDone, "", std::nullopt, true, {{"old", "old\nX"}}, {}},
+        t_walk_case{{"cat", ">>", "new"}, kDone, "", std::nullopt, true, {{"new", "X"}}, {}},
         // The last redirection of a direction is used; every earlier one was performed.
         t_walk_case{{"echo", "hi", ">", "a", ">", "b"},
-                    0,
+                    kDone,
                     "",
                     std::nullopt,
                     true,
                     {{"a", ""}, {"b", "X"}},
                     {}},
-        t_walk_case{{"cat", "<", "old", "<", "in"}, 0, "", "data\n", false, {}, {}},
+        t_walk_case{{"cat", "<", "old", "<", "in"}, kDone, "", "data\n", false, {}, {}},
         t_walk_case{{"cat", ">", "old", ">>", "in"},
-                    0,
+                    kDone,
                     "",
                     std::nullopt,
                     true,
                     {{"old", ""}, {"in", "data\nX"}},
                     {}},
-        t_walk_case{{"cat", "<", "in", ">", "out"}, 0, "", "data\n", true, {{"out", "X"}}, {}},
+        t_walk_case{{"cat", "<", "in", ">", "out"}, kDone, "", "data\n", true, {{"out", "X"}}, {}},
         // A failure stops the walk: later files are not touched, earlier ones were.
         t_walk_case{{"cat", "<", "missing", ">", "out"},
-                    1,
+                    kDropped,
                     "vorn: missing: No such file or directory\n",
                     std::nullopt,
                     false,
                     {},
                     {"out"}},
         t_walk_case{{"cat", ">", "out", "<", "missing"},
-                    1,
+                    kDropped,
                     "vorn: missing: No such file or directory\n",
                     std::nullopt,
                     true,
                     {{"out", "X"}},
                     {}},
-        t_walk_case{
-            {"cat", "<", "dir"}, 1, "vorn: dir: Permission denied\n", std::nullopt, false, {}, {}},
-        t_walk_case{
-            {"cat", ">", "dir"}, 1, "vorn: dir: Permission denied\n", std::nullopt, false, {}, {}},
-        t_walk_case{
-            {"cat", ">>", "dir"}, 1, "vorn: dir: Permission denied\n", std::nullopt, false, {}, {}},
+        t_walk_case{{"cat", "<", "dir"},
+                    kDropped,
+                    "vorn: dir: Permission denied\n",
+                    std::nullopt,
+                    false,
+                    {},
+                    {}},
+        t_walk_case{{"cat", ">", "dir"},
+                    kDropped,
+                    "vorn: dir: Permission denied\n",
+                    std::nullopt,
+                    false,
+                    {},
+                    {}},
+        t_walk_case{{"cat", ">>", "dir"},
+                    kDropped,
+                    "vorn: dir: Permission denied\n",
+                    std::nullopt,
+                    false,
+                    {},
+                    {}},
         t_walk_case{{"cat", ">", "no/f"},
-                    1,
+                    kDropped,
                     "vorn: no/f: Permission denied\n",
                     std::nullopt,
                     false,
                     {},
                     {}},
         t_walk_case{{"cat", "<", "\"missing file\""},
-                    1,
+                    kDropped,
                     "vorn: missing file: No such file or directory\n",
                     std::nullopt,
                     false,
                     {},
                     {}},
         // Targets lose their quotes; quoted words are never operators.
-        t_walk_case{{"cat", ">", "\"a b\""}, 0, "", std::nullopt, true, {{"a b", "X"}}, {}},
-        t_walk_case{{"echo", "a", ">", "'>'", "b"}, 0, "", std::nullopt, true, {{">", "X"}}, {"b"}},
-        t_walk_case{{"cat", "'>'", "f"}, 0, "", std::nullopt, false, {}, {"f"}},
-        t_walk_case{{"cat", "\">>\"", "f"}, 0, "", std::nullopt, false, {}, {"f"}},
+        t_walk_case{{"cat", ">", "\"a b\""}, kDone, "", std::nullopt, true, {{"a b", "X"}}, {}},
+        t_walk_case{
+            {"echo", "a", ">", "'>'", "b"}, kDone, "", std::nullopt, true, {{">", "X"}}, {"b"}},
+        t_walk_case{{"cat", "'>'", "f"}, kDone, "", std::nullopt, false, {}, {"f"}},
+        t_walk_case{{"cat", "\">>\"", "f"}, kDone, "", std::nullopt, false, {}, {"f"}},
         // Only exact operators count.
-        t_walk_case{{"cat", "<>", "f"}, 0, "", std::nullopt, false, {}, {"f"}},
-        t_walk_case{{"cat", ">f"}, 0, "", std::nullopt, false, {}, {"f"}},
+        t_walk_case{{"cat", "<>", "f"}, kDone, "", std::nullopt, false, {}, {"f"}},
+        t_walk_case{{"cat", ">f"}, kDone, "", std::nullopt, false, {}, {"f"}},
         // An operator with no word after it has no target.
-        t_walk_case{{"cat", ">"}, 0, "", std::nullopt, false, {}, {}},
+        t_walk_case{{"cat", ">"}, kDone, "", std::nullopt, false, {}, {}},
         // An unquoted target that is an operator is one again in the next step.
         t_walk_case{
-            {"x", ">", ">", "out"}, 0, "", std::nullopt, true, {{">", ""}, {"out", "X"}}, {}}));
-
-// Standard input holds what a user would type, for the fixture's life.
-class t_typed_input {
- public:
-  explicit t_typed_input(const std::string &typed) : saved_(dup(0)) {
-    EXPECT_EQ(write(file_.fd(), typed.data(), typed.size()), static_cast<ssize_t>(typed.size()));
-    lseek(file_.fd(), 0, SEEK_SET);
-    dup2(file_.fd(), 0);
-  }
-  t_typed_input(const t_typed_input &) = delete;
-  t_typed_input &operator=(const t_typed_input &) = delete;
-  ~t_typed_input() {
-    // What the reader of standard input holds belongs to this input.
-    kw_input().give_back();
-    dup2(saved_, 0);
-    close(saved_);
-  }
-
- private:
-  t_memory_file file_;
-  int saved_;
-};
+            {"x", ">", ">", "out"}, kDone, "", std::nullopt, true, {{">", ""}, {"out", "X"}}, {}}));
 
 class Heredoc : public testing::Test {
  protected:

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <optional>
 #include <string>
 
 #include "data/data.h"
@@ -33,9 +34,9 @@ TEST_P(SyntaxVerif, MessageStatusAndResult) {
   const syntax_case &c = GetParam();
   t_data data;
   data.exit_code = 7;
-  int result = -1;
+  std::optional<t_syntax> result;
   EXPECT_EQ(capture(2, [&] { result = kw_syntax_verif(data, c.line); }), c.message);
-  EXPECT_EQ(result, c.refused ? 1 : 0);
+  EXPECT_EQ(result, c.refused ? t_syntax::refused : t_syntax::passes);
   EXPECT_EQ(data.exit_code, c.refused ? 2 : 7);
 }
 
