@@ -7,7 +7,7 @@ PREFIX ?= /usr/local
 FUZZ_SECONDS ?= 60
 
 .PHONY: run test test-sanitize test-clang build install uninstall package bench-deps bench fuzz fuzz-keys \
-        fuzz-scripts
+        fuzz-scripts format
 
 # The shell and libkwx, and the tests too once `make test` has switched them on in build/.
 build:
@@ -95,3 +95,8 @@ fuzz-scripts:
 	@bash .ci/build build-sanitize --target fuzz_scripts
 	@build-sanitize/tests/fuzz/scripts/fuzz_scripts --seconds $(FUZZ_SECONDS) --jobs $(FUZZ_JOBS) \
 	  $(if $(SEED),--seed $(SEED))
+
+# Lays out every tracked C and C++ file as .clang-format says.
+format:
+	@bash .ci/deps clang-format
+	@git ls-files '*.c' '*.cpp' '*.h' | xargs clang-format -i

@@ -17,10 +17,10 @@
 #include "completion/choices.h"
 #include "completion/quoting.h"
 #include "data/data.h"
-#include "env/env.h"
-#include "execution/own_cmd.h"
 #include "editor/editor_library.h"
+#include "env/env.h"
 #include "execution/lookup.h"
+#include "execution/own_cmd.h"
 #include "utils/quote.h"
 
 namespace {

@@ -12,7 +12,7 @@
 inline std::size_t kw_first_marked_byte(const std::uint64_t (&halves)[2]) {
   const std::size_t half = halves[0] != 0 ? 0 : 1;
   const int before = std::endian::native == std::endian::little ? std::countr_zero(halves[half])
-                                                                 : std::countl_zero(halves[half]);
+                                                                : std::countl_zero(halves[half]);
   return half * sizeof halves[0] + static_cast<std::size_t>(before) / 8;
 }
 

@@ -143,12 +143,12 @@ const auto kRefusals = testing::Values(
                "",
                std::string("vorn: -q: invalid option\n") + kUsage,
                2},
-    t_run_case{"UnknownWord",
-               {"--bogus-and-longer-than-a-short-string"},
-               "",
-               std::string("vorn: --bogus-and-longer-than-a-short-string: invalid option\n") +
-                   kUsage,
-               2},
+    t_run_case{
+        "UnknownWord",
+        {"--bogus-and-longer-than-a-short-string"},
+        "",
+        std::string("vorn: --bogus-and-longer-than-a-short-string: invalid option\n") + kUsage,
+        2},
     t_run_case{"StringMissing",
                {"-c"},
                "",

@@ -14,10 +14,6 @@ int kw_putchar_fd(int fd, char c) {
   return 1;
 }
 
-
-
-
-
 int kw_dprintf(int fd, const char *format, ...) {
   va_list ap;
   va_start(ap, format);
