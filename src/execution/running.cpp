@@ -10,21 +10,23 @@
 #include <vector>
 
 #include "data/data.h"
+#include "signals/keys.h"
 #include "utils/signal_mask.h"
 
 namespace {
 
-enum t_line_state : sig_atomic_t { kNoLine, kLineRuns, kLineInterrupted };
-volatile sig_atomic_t line_state = kNoLine;
-volatile sig_atomic_t children_signalled = 0;
-// A started program: pid is what the handlers signal, 0 once it was waited for (a word a handler
+enum class t_line_state { none, runs, interrupted };
+t_line_state line_state = t_line_state::none;
+bool children_signalled = false;
+// A started program: pid is what a hangup signals, 0 once it was waited for (a word the handler
 // sees written whole); child and status are the main flow's, for one that ended before its turn.
 struct t_started {
   pid_t pid;
   pid_t child;
   std::optional<int> ended;
 };
-// Grown and emptied only with the keys' signals held, so that a handler never sees it midway.
+// Grown and emptied only with the signals held, so that the hangup's handler never sees it
+// midway.
 std::vector<t_started> started_children;
 // The key a program of the line was ended by, SIGINT or SIGQUIT, while the shell waited.
 int ended_by_key = 0;
@@ -67,25 +69,24 @@ t_programs_foreground::~t_programs_foreground() {
 }
 
 void kw_line_accepted() {
-  sig_atomic_t none = kNoLine;
-  __atomic_compare_exchange_n(&line_state, &none, kLineRuns, false, __ATOMIC_SEQ_CST,
-                              __ATOMIC_SEQ_CST);
+  if (line_state == t_line_state::none) line_state = t_line_state::runs;
 }
 
 bool kw_line_interrupted() {
-  return line_state == kLineInterrupted;
+  kw_see_to_keys();
+  return line_state == t_line_state::interrupted;
 }
 
 void kw_line_ended() {
-  line_state = kNoLine;
+  line_state = t_line_state::none;
 }
 
 bool kw_line_runs() {
-  return line_state != kNoLine;
+  return line_state != t_line_state::none;
 }
 
 void kw_mark_line_interrupted() {
-  line_state = kLineInterrupted;
+  line_state = t_line_state::interrupted;
 }
 
 // A stopped program cannot act on a signal: the line's programs are continued after it, so that
@@ -96,7 +97,7 @@ bool kw_signal_running_child(int num) {
   if (kw_get_data().child_pid <= 1) return false;
   signal_programs(num);
   kw_continue_children();
-  children_signalled = 1;
+  children_signalled = true;
   return true;
 }
 
@@ -115,12 +116,12 @@ void kw_follow_a_hangup() {
 }
 
 bool kw_children_signalled() {
-  return children_signalled != 0;
+  return children_signalled;
 }
 
 // A line of built-ins started nothing: it costs no call.
 void kw_children_waited() {
-  children_signalled = 0;
+  children_signalled = false;
   line_group = 0;
   terminal_handed = false;
   ended_by_key = 0;

@@ -9,21 +9,29 @@
 #include "input/sources.h"
 #include "input/terminal.h"
 #include "output/output.h"
+#include "signals/keys.h"
 
 namespace {
 
 // The signal that dropped the command line or the document being read; 0 when none did,
 // kNotReading while neither is read. The here-document reader sets it for a document.
-volatile sig_atomic_t dropped_by = kNotReading;
-const volatile sig_atomic_t standard_descriptor = 0;
+int dropped_by = kNotReading;
+const int standard_descriptor = 0;
 
-// Marks the time a command line is read: only then do Ctrl-C and Ctrl-\ drop what was read.
+// Marks the time a command line is read: only then do Ctrl-C and Ctrl-\ drop what was read. The
+// keys that came before and while it is read are seen to as it starts and ends.
 class t_command_reading {
  public:
-  t_command_reading() { dropped_by = 0; }
+  t_command_reading() {
+    kw_see_to_keys();
+    dropped_by = 0;
+  }
   t_command_reading(const t_command_reading &) = delete;
   t_command_reading &operator=(const t_command_reading &) = delete;
-  ~t_command_reading() { dropped_by = kNotReading; }
+  ~t_command_reading() {
+    kw_see_to_keys();
+    dropped_by = kNotReading;
+  }
 };
 
 void kw_echo(std::string_view prompt, std::string_view line);

@@ -1,7 +1,6 @@
 // Here-documents, read before anything of the line runs.
 #pragma once
 
-#include <csignal>
 #include <cstddef>
 #include <string>
 #include <string_view>
@@ -10,9 +9,10 @@
 
 struct t_data;
 
-// The descriptor a here-document is being read from; -1 when none is. The Ctrl-C handler
-// closes it to end the reading.
-volatile sig_atomic_t *kw_get_heredoc();
+// Whether a person's here-document is being read at a terminal.
+bool kw_reads_terminal_document();
+// Ctrl-C: the person's here-document being read ends, its line with it. Whether one was read.
+bool kw_end_terminal_document();
 
 // Reads lines after the "> " prompt up to the line stop, each expanded: a close-on-exec
 // descriptor holding the document from its start, interrupted or lost (said on
