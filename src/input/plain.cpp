@@ -8,14 +8,12 @@
 
 #include "input/sources.h"
 #include "input/terminal.h"
+#include "line_run/line_run.h"
 #include "output/output.h"
 #include "signals/keys.h"
 
 namespace {
 
-// The signal that dropped the command line or the document being read; 0 when none did,
-// kNotReading while neither is read. The here-document reader sets it for a document.
-int dropped_by = kNotReading;
 const int standard_descriptor = 0;
 
 // Marks the time a command line is read: only then do Ctrl-C and Ctrl-\ drop what was read. The
@@ -24,13 +22,13 @@ class t_command_reading {
  public:
   t_command_reading() {
     kw_see_to_keys();
-    dropped_by = 0;
+    kw_line_run().dropped_by = 0;
   }
   t_command_reading(const t_command_reading &) = delete;
   t_command_reading &operator=(const t_command_reading &) = delete;
   ~t_command_reading() {
     kw_see_to_keys();
-    dropped_by = kNotReading;
+    kw_line_run().dropped_by = kNotReading;
   }
 };
 
@@ -42,7 +40,8 @@ void kw_echo(std::string_view prompt, std::string_view line);
 class t_plain_source final : public t_person_source {
  public:
   explicit t_plain_source(bool at_terminal)
-      : t_person_source(nullptr, at_terminal ? nullptr : &dropped_by), at_terminal_(at_terminal) {}
+      : t_person_source(nullptr, at_terminal ? nullptr : &kw_line_run().dropped_by),
+        at_terminal_(at_terminal) {}
 
  private:
   std::optional<t_command_line> read_after(const std::string &prompt) override;
@@ -65,6 +64,7 @@ std::unique_ptr<t_line_source> kw_terminal_plain_source() {
 }
 
 bool kw_input_interrupt(int num) {
+  int &dropped_by = kw_line_run().dropped_by;
   if (dropped_by == kNotReading) return false;
   if (dropped_by == 0) dropped_by = num;
   return true;
@@ -76,7 +76,7 @@ namespace {
 // input, only the prompt.
 std::optional<t_command_line> t_plain_source::read_after(const std::string &prompt) {
   const t_command_reading reading;
-  const t_line_request request{&standard_descriptor, &dropped_by};
+  const t_line_request request{&standard_descriptor, &kw_line_run().dropped_by};
   if (at_terminal_) {
     modes_.put_back();
     kw_write_all(1, prompt);
@@ -97,9 +97,9 @@ std::optional<t_command_line> t_plain_source::read_after(const std::string &prom
     }
     // Off a terminal Ctrl-\ drops what was read without a word; at one, the prompt is shown
     // anew on a line of its own, after what the terminal showed of the dropped text.
-    if (dropped_by == SIGINT || at_terminal_) show_dropped(prompt, line.text);
+    if (kw_line_run().dropped_by == SIGINT || at_terminal_) show_dropped(prompt, line.text);
     line = {};
-    dropped_by = 0;
+    kw_line_run().dropped_by = 0;
   }
   // The modes the line was typed in.
   if (at_terminal_) modes_.save();

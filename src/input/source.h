@@ -9,12 +9,10 @@
 
 #include "data/data.h"
 #include "input/reader.h"
+#include "line_run/line_run.h"
 
 struct t_invocation;
 class t_pasted_lines;
-
-// A drop flag's value while nothing is read that a signal could drop.
-constexpr int kNotReading = -1;
 
 // A command line as read. One that met a failed allocation while it was read is dropped:
 // nothing of it runs, but it is held once more so that its here-documents can still be thrown

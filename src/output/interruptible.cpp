@@ -6,18 +6,14 @@
 
 #include <cerrno>
 
+#include "line_run/line_run.h"
 #include "signals/keys.h"
 #include "utils/signal_dispositions.h"
 #include "utils/unique_fd.h"
 
 namespace {
 
-// Where a wait of the shell itself stands, as the keys find it.
-enum class t_wait_state { none, waiting, interrupted };
-t_wait_state wait_state = t_wait_state::none;
-// The descriptor a waiting write writes to; -1 while an open waits.
-int waiting_write = -1;
-
+void start_wait(int fd);
 bool end_wait();
 bool write_giving_way(int fd, std::string_view bytes);
 
@@ -30,8 +26,7 @@ bool write_giving_way(int fd, std::string_view bytes);
 int kw_open_interruptible(const char *path, int flags, mode_t mode) {
   if (!kw_catches(SIGINT)) return open(path, flags, mode);
   kw_see_to_keys();
-  waiting_write = -1;
-  wait_state = t_wait_state::waiting;
+  start_wait(-1);
   t_unique_fd fd;
   int error = 0;
   // Ctrl-\ leaves the open waiting.
@@ -39,7 +34,7 @@ int kw_open_interruptible(const char *path, int flags, mode_t mode) {
     fd.reset(open(path, flags, mode));
     error = errno;
     kw_see_to_keys();
-  } while (!fd && error == EINTR && wait_state == t_wait_state::waiting);
+  } while (!fd && error == EINTR && kw_line_run().wait == t_wait_state::waiting);
   if (end_wait()) {
     errno = error;
     return fd.release();
@@ -53,8 +48,7 @@ int kw_open_interruptible(const char *path, int flags, mode_t mode) {
 // look but before the write waits is seen by the next one, as for the open.
 bool kw_write_interruptible(int fd, std::string_view bytes) {
   kw_see_to_keys();
-  waiting_write = fd;
-  wait_state = t_wait_state::waiting;
+  start_wait(fd);
   const bool written = write_giving_way(fd, bytes);
   const int error = errno;
   kw_see_to_keys();
@@ -67,26 +61,34 @@ bool kw_write_interruptible(int fd, std::string_view bytes) {
 }
 
 bool kw_interrupt_wait() {
-  if (wait_state != t_wait_state::waiting) return false;
-  wait_state = t_wait_state::interrupted;
-  if (waiting_write != -1) {
-    const int flags = fcntl(waiting_write, F_GETFL);
-    if (flags != -1) fcntl(waiting_write, F_SETFL, flags | O_NONBLOCK);
+  t_line_run &line = kw_line_run();
+  if (line.wait != t_wait_state::waiting) return false;
+  line.wait = t_wait_state::interrupted;
+  if (line.waiting_write != -1) {
+    const int flags = fcntl(line.waiting_write, F_GETFL);
+    if (flags != -1) fcntl(line.waiting_write, F_SETFL, flags | O_NONBLOCK);
   }
   return true;
 }
 
 bool kw_shell_waits() {
-  return wait_state != t_wait_state::none;
+  return kw_line_run().wait != t_wait_state::none;
 }
 
 namespace {
 
+void start_wait(int fd) {
+  t_line_run &line = kw_line_run();
+  line.waiting_write = fd;
+  line.wait = t_wait_state::waiting;
+}
+
 // True when no Ctrl-C came.
 bool end_wait() {
-  const bool waited = wait_state == t_wait_state::waiting;
-  wait_state = t_wait_state::none;
-  waiting_write = -1;
+  t_line_run &line = kw_line_run();
+  const bool waited = line.wait == t_wait_state::waiting;
+  line.wait = t_wait_state::none;
+  line.waiting_write = -1;
   return waited;
 }
 

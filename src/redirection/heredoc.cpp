@@ -15,6 +15,7 @@
 #include "data/data.h"
 #include "expand/env_fill.h"
 #include "input/source.h"
+#include "line_run/line_run.h"
 #include "output/message.h"
 #include "output/output.h"
 #include "signals/keys.h"
@@ -24,8 +25,6 @@
 namespace {
 
 t_line_documents &line_documents();
-// The descriptor a person's document is read from at a terminal; -1 when none is, or once Ctrl-C
-// took it away from the reading.
 int &terminal_document();
 
 // Reads a document from where the line came from. A person's at a terminal is read through a
@@ -161,13 +160,11 @@ const t_line_documents &kw_line_documents() {
 namespace {
 
 t_line_documents &line_documents() {
-  static t_line_documents documents;
-  return documents;
+  return kw_line_run().documents;
 }
 
 int &terminal_document() {
-  static int fd = -1;
-  return fd;
+  return kw_line_run().terminal_document;
 }
 
 // Adds the expanded lines up to the delimiter or the end of input to file; false after a

@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "line_run/line_run.h"
 #include "redirection/opened.h"
 
 struct t_data;
@@ -24,12 +25,7 @@ t_opened kw_heredoc(t_data &data, const std::string &stop);
 // nothing.
 bool kw_heredoc_thrown_away(std::string_view stop);
 
-// The here-documents of the line being run that were taken from the input: read or thrown away
-// to their end, left to right. Once Ctrl-C ended one, what is typed next is a new line.
-struct t_line_documents {
-  std::size_t taken = 0;
-  bool interrupted = false;
-};
+// The here-documents of the line being run that were taken from the input (t_line_documents).
 // Starts the count for a new line.
 void kw_heredoc_new_line();
 // Ctrl-C at a terminal ended something else of the line (the wait for a file): no later
