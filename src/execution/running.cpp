@@ -9,7 +9,6 @@
 #include <optional>
 #include <vector>
 
-#include "data/data.h"
 #include "line_run/line_run.h"
 #include "signals/keys.h"
 #include "utils/signal_mask.h"
@@ -77,11 +76,11 @@ void kw_mark_line_interrupted() {
 }
 
 // A stopped program cannot act on a signal: the line's programs are continued after it, so that
-// they end as running ones do. child_pid stays set until the waiter is done, so a key pressed
+// they end as running ones do. The last child stays set until the waiter is done, so a key pressed
 // again while a program outlives the first one reaches it again instead of drawing a prompt
 // nobody reads.
 bool kw_signal_running_child(int num) {
-  if (kw_get_data().child_pid <= 1) return false;
+  if (kw_line_run().last_child <= 1) return false;
   signal_programs(num);
   kw_continue_children();
   kw_line_run().children_signalled = true;
@@ -89,7 +88,7 @@ bool kw_signal_running_child(int num) {
 }
 
 void kw_hang_up_children() {
-  if (kw_get_data().child_pid <= 1) return;
+  if (kw_line_run().last_child <= 1) return;
   signal_programs(SIGHUP);
   kw_continue_children();
 }
@@ -109,6 +108,7 @@ bool kw_children_signalled() {
 // A line of built-ins started nothing: it costs no call.
 void kw_children_waited() {
   t_line_run &line = kw_line_run();
+  line.last_child = 0;
   line.children_signalled = false;
   line.group = 0;
   line.terminal_handed = false;
@@ -126,6 +126,10 @@ void kw_make_room_for_child() {
 
 void kw_child_started(pid_t pid) {
   kw_line_run().started.push_back({pid, pid, std::nullopt});
+}
+
+void kw_last_child_is(pid_t pid) {
+  kw_line_run().last_child = pid;
 }
 
 // Its number may be another process's from now on.
@@ -178,7 +182,7 @@ namespace {
 void signal_programs(int num) {
   const t_line_run &line = kw_line_run();
   if (line.group <= 0) {
-    kill(kw_get_data().child_pid, num);
+    kill(line.last_child, num);
     return;
   }
   killpg(line.group, num);

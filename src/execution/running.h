@@ -62,6 +62,8 @@ void kw_children_waited();
 // std::bad_alloc; a started child is then recorded, with them held still, without allocating.
 void kw_make_room_for_child();
 void kw_child_started(pid_t pid);
+// The most recent start: its pid, or -1 when it failed.
+void kw_last_child_is(pid_t pid);
 // A started child ended with status; its end is kept for its turn in the line.
 void kw_child_ended(pid_t pid, int status);
 // The status a started child ended with, once it ended.

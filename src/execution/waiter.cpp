@@ -38,7 +38,6 @@ void kw_cmds_waiter(t_data &data) {
   // waited for before.
   const int key = kw_key_that_ended_a_program();
   if (key != 0 && kw_line_has_group() && !kw_line_interrupted()) kw_answer_the_key(key);
-  data.child_pid = 0;
   kw_children_waited();
 }
 

@@ -52,7 +52,9 @@ struct t_line_run {
   std::vector<t_started> started;
   // The key a program of the line was ended by, SIGINT or SIGQUIT, while the shell waited.
   int ended_by_key = 0;
-  // 0 until the line's first program leads a group; read by the hangup's handler.
+  // The most recently started child: 0 none, -1 a failed start, above 1 may be running. Read by
+  // the hangup's handler, as is the group, 0 until the line's first program leads one.
+  volatile sig_atomic_t last_child = 0;
   volatile sig_atomic_t group = 0;
   bool terminal_handed = false;
 };

@@ -33,7 +33,6 @@ int main(int argc, char **argv) {
   if (place.taken()) kw_programs_get_own_groups();
   t_data &data = kw_get_data();
   data.exit_code = 0;
-  data.child_pid = 0;
   try {
     data.env = init_env(environ);
     if (const int status = kw_input_setup(invocation); status != 0) return status;
