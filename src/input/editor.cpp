@@ -129,8 +129,9 @@ namespace {
 
 t_editor_source::t_editor_source() : t_person_source(&pasted) {
   const t_editor_library &editor = kw_editor_library();
-  // Ctrl-C and Ctrl-\ are the shell's own handlers' at the prompt too: they see at once whether
-  // the key came before Enter or after it, where the editor's would keep it for the next line.
+  // Ctrl-C and Ctrl-\ are the shell's own at the prompt too, seen to before each key is read:
+  // they tell whether the key came before Enter or after it, where the editor's handlers would
+  // keep it for the next line.
   *editor.rl_catch_signals = 0;
   // Lines typed ahead that a here-document read took in with its own go to the editor first.
   *editor.rl_getc_function = read_typed_ahead_first;

@@ -99,8 +99,8 @@ bool interrupt_line(int num) {
   return true;
 }
 
-// The editor marks a line read before the shell can: from then on its handler of the keys is
-// gone, or it sees to a key caught meanwhile only after it marked the line.
+// The editor marks a line read before the shell can: from then on it reads no key, and a key that
+// came meanwhile is seen to once the editor has marked the line.
 bool line_accepted() {
   if (kw_line_runs()) return true;
   return kw_input_uses_editor() && *kw_editor_library().rl_done != 0;
