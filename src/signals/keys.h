@@ -1,12 +1,17 @@
-// The one record the shell's signal handlers write, and all they do. Ctrl-C and Ctrl-\ are kept
-// here in the order they came; the main flow sees to them at each of its waits, and wherever
-// what a key means changes (a line accepted, a here-document begun or ended, a program
-// started), so a key is answered as it would have been the moment it came.
+// The record the keys' signal handler writes, and all it does. Ctrl-C and Ctrl-\ are kept here
+// in the order they came; the main flow sees to them at each of its waits, and wherever what a
+// key means changes (a line accepted, a here-document begun or ended, a program started), so a
+// key is answered as it would have been the moment it came.
 //
-// A handler calls kw_record_key and nothing else: it stores into lock-free atomics, which is
-// async-signal-safe, and changes no errno. A wait that a key must end lets the keys through only
-// inside ppoll or sigsuspend, with them held while it looks at the record, so that a key that
-// comes just before the wait still ends it.
+// The handler of the keys is kw_record_key, which stores into lock-free atomics and calls
+// nothing: async-signal-safe, and errno stays. The hangup's handler is the one that acts, for
+// the reason shell/signals.cpp gives; it calls kill, killpg, signal and raise alone.
+//
+// The waits for input (the editor's, the paste's, the reader's) let the keys through only inside
+// ppoll, with them held while they look at the record, so that a key that comes just before the
+// wait still ends it. The waits inside a call that takes no mask (a FIFO's open and write, the
+// wait for programs) are cut short by a key, which restarts no call; one that comes after their
+// last look but before the call waits is seen to when the call returns or the next key comes.
 #pragma once
 
 // For the handlers of SIGINT and SIGQUIT.
