@@ -31,10 +31,10 @@ int &terminal_document();
 // duplicate of standard input, which Ctrl-C takes away from the reading without closing standard
 // input; off a terminal a key sets the input's drop flag instead, and the line is dropped with
 // all its documents. The keys that came before or while it is read are seen to as it starts and
-// ends: what they do depends on it. However the reading ends, returned or thrown
-// out of, the document has been taken to its end unless Ctrl-C at a terminal ended it. Without
-// a descriptor to spare, the document is read from standard input itself, so that it can still
-// be thrown away; Ctrl-C then cannot end it.
+// ends: what they do depends on it. However the reading ends, returned or thrown out of, the
+// document has been taken to its end unless Ctrl-C at a terminal ended it. Without a descriptor
+// to spare, the document is read from standard input itself, so that it can still be thrown
+// away; Ctrl-C then cannot end it.
 class t_heredoc_reading {
  public:
   t_heredoc_reading()
