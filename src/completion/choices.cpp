@@ -1,6 +1,5 @@
 #include "completion/choices.h"
 
-#include <csignal>
 #include <cstdio>
 
 #include "editor/editor_library.h"
@@ -8,9 +7,9 @@
 namespace {
 
 // How many times Ctrl-C has cleared the line at the prompt.
-volatile sig_atomic_t prompt_interrupts = 0;
+unsigned prompt_interrupts = 0;
 
-sig_atomic_t kw_prompt_interrupts() {
+unsigned kw_prompt_interrupts() {
   return prompt_interrupts;
 }
 
@@ -34,7 +33,7 @@ class t_answer_keys {
   int read(FILE *stream) const;
 
  private:
-  sig_atomic_t interrupts_;
+  unsigned interrupts_;
   rl_getc_func_t *reader_;
 };
 
@@ -47,7 +46,7 @@ t_answer kw_ask_to_show(int count, const t_answer_keys &keys);
 }  // namespace
 
 void kw_note_prompt_interrupt() {
-  prompt_interrupts = prompt_interrupts + 1;
+  ++prompt_interrupts;
 }
 
 void kw_show_choices(char **matches, int count, int longest) {
@@ -81,7 +80,7 @@ t_answer_keys::~t_answer_keys() {
 }
 
 // A key read after a Ctrl-C belongs to the fresh line. The terminal sends the signal before it
-// hands on a key typed after it, so the shell's handler has counted the key by then. The end of
+// hands on a key typed after it, so the shell has seen to the key by then. The end of
 // input needs no keeping: a read gives it again.
 int t_answer_keys::read(FILE *stream) const {
   const int key = reader_(stream);

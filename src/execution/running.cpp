@@ -9,29 +9,14 @@
 #include <optional>
 #include <vector>
 
-#include "data/data.h"
+#include "line_run/line_run.h"
+#include "signals/keys.h"
 #include "utils/signal_mask.h"
 
 namespace {
 
-enum t_line_state : sig_atomic_t { kNoLine, kLineRuns, kLineInterrupted };
-volatile sig_atomic_t line_state = kNoLine;
-volatile sig_atomic_t children_signalled = 0;
-// A started program: pid is what the handlers signal, 0 once it was waited for (a word a handler
-// sees written whole); child and status are the main flow's, for one that ended before its turn.
-struct t_started {
-  pid_t pid;
-  pid_t child;
-  std::optional<int> ended;
-};
-// Grown and emptied only with the keys' signals held, so that a handler never sees it midway.
-std::vector<t_started> started_children;
-// The key a program of the line was ended by, SIGINT or SIGQUIT, while the shell waited.
-int ended_by_key = 0;
-// Set once at start; the line's group is 0 until its first program leads one.
+// Set once at start: whether the programs of each line run in a group of their own.
 bool own_groups = false;
-volatile sig_atomic_t line_group = 0;
-bool terminal_handed = false;
 
 void signal_programs(int num);
 
@@ -42,66 +27,68 @@ void kw_programs_get_own_groups() {
 }
 
 pid_t kw_group_to_join() {
-  return own_groups ? line_group : -1;
+  return own_groups ? kw_line_run().group : -1;
 }
 
 void kw_group_led_by(pid_t pid) {
-  if (own_groups && line_group == 0) line_group = pid;
+  t_line_run &line = kw_line_run();
+  if (own_groups && line.group == 0) line.group = pid;
 }
 
 void kw_terminal_handed() {
-  terminal_handed = own_groups;
+  kw_line_run().terminal_handed = own_groups;
 }
 
 bool kw_line_has_group() {
-  return line_group > 0;
+  return kw_line_run().group > 0;
 }
 
 // The shell ignores SIGTTOU at a terminal: it may hand the terminal on from the background.
 t_programs_foreground::t_programs_foreground() {
-  if (line_group > 0 && !terminal_handed) tcsetpgrp(0, line_group);
+  const t_line_run &line = kw_line_run();
+  if (line.group > 0 && !line.terminal_handed) tcsetpgrp(0, line.group);
 }
 
 t_programs_foreground::~t_programs_foreground() {
-  if (line_group > 0 && tcgetpgrp(0) != getpgrp()) tcsetpgrp(0, getpgrp());
+  if (kw_line_run().group > 0 && tcgetpgrp(0) != getpgrp()) tcsetpgrp(0, getpgrp());
 }
 
 void kw_line_accepted() {
-  sig_atomic_t none = kNoLine;
-  __atomic_compare_exchange_n(&line_state, &none, kLineRuns, false, __ATOMIC_SEQ_CST,
-                              __ATOMIC_SEQ_CST);
+  t_line_run &line = kw_line_run();
+  if (line.state == t_line_state::none) line.state = t_line_state::runs;
 }
 
 bool kw_line_interrupted() {
-  return line_state == kLineInterrupted;
+  kw_see_to_keys();
+  return kw_line_run().state == t_line_state::interrupted;
 }
 
 void kw_line_ended() {
-  line_state = kNoLine;
+  kw_line_run().state = t_line_state::none;
 }
 
 bool kw_line_runs() {
-  return line_state != kNoLine;
+  return kw_line_run().state != t_line_state::none;
 }
 
 void kw_mark_line_interrupted() {
-  line_state = kLineInterrupted;
+  kw_line_run().state = t_line_state::interrupted;
 }
 
 // A stopped program cannot act on a signal: the line's programs are continued after it, so that
-// they end as running ones do. child_pid stays set until the waiter is done, so a key pressed
+// they end as running ones do. The last child stays set until the waiter is done, so a key pressed
 // again while a program outlives the first one reaches it again instead of drawing a prompt
 // nobody reads.
 bool kw_signal_running_child(int num) {
-  if (kw_get_data().child_pid <= 1) return false;
+  if (kw_line_run().last_child <= 1) return false;
   signal_programs(num);
   kw_continue_children();
-  children_signalled = 1;
+  kw_line_run().children_signalled = true;
   return true;
 }
 
 void kw_hang_up_children() {
-  if (kw_get_data().child_pid <= 1) return;
+  if (kw_line_run().last_child <= 1) return;
   signal_programs(SIGHUP);
   kw_continue_children();
 }
@@ -115,63 +102,72 @@ void kw_follow_a_hangup() {
 }
 
 bool kw_children_signalled() {
-  return children_signalled != 0;
+  return kw_line_run().children_signalled;
 }
 
 // A line of built-ins started nothing: it costs no call.
 void kw_children_waited() {
-  children_signalled = 0;
-  line_group = 0;
-  terminal_handed = false;
-  ended_by_key = 0;
-  if (started_children.empty()) return;
+  t_line_run &line = kw_line_run();
+  line.last_child = 0;
+  line.children_signalled = false;
+  line.group = 0;
+  line.terminal_handed = false;
+  line.ended_by_key = 0;
+  if (line.started.empty()) return;
   const t_held_signals held({SIGINT, SIGQUIT, SIGHUP});
-  started_children.clear();
+  line.started.clear();
 }
 
 void kw_make_room_for_child() {
-  if (started_children.size() == started_children.capacity())
-    started_children.reserve(std::max<std::size_t>(8, 2 * started_children.capacity()));
+  std::vector<t_started> &started = kw_line_run().started;
+  if (started.size() == started.capacity())
+    started.reserve(std::max<std::size_t>(8, 2 * started.capacity()));
 }
 
 void kw_child_started(pid_t pid) {
-  started_children.push_back({pid, pid, std::nullopt});
+  kw_line_run().started.push_back({pid, pid, std::nullopt});
+}
+
+void kw_last_child_is(pid_t pid) {
+  kw_line_run().last_child = pid;
 }
 
 // Its number may be another process's from now on.
 void kw_child_ended(pid_t pid, int status) {
-  for (t_started &started : started_children) {
+  for (t_started &started : kw_line_run().started) {
     if (started.child != pid) continue;
     started.pid = 0;
     started.ended = status;
   }
   if (WIFSIGNALED(status) && (WTERMSIG(status) == SIGINT || WTERMSIG(status) == SIGQUIT))
-    ended_by_key = WTERMSIG(status);
+    kw_line_run().ended_by_key = WTERMSIG(status);
 }
 
 std::optional<int> kw_child_end(pid_t pid) {
-  for (const t_started &started : started_children)
+  for (const t_started &started : kw_line_run().started)
     if (started.child == pid) return started.ended;
   return std::nullopt;
 }
 
 int kw_key_that_ended_a_program() {
-  return ended_by_key;
+  return kw_line_run().ended_by_key;
 }
 
 // The line's group holds only what it started, and what those started: Ctrl-Z stops a
 // program's own children too, so all of them go on, and so does a program that left the group.
 // Any other group, the shell's own among them, may hold processes the shell never started.
 void kw_continue_children() {
-  if (line_group > 0) killpg(line_group, SIGCONT);
-  for (const t_started &started : started_children)
+  const t_line_run &line = kw_line_run();
+  if (line.group > 0) killpg(line.group, SIGCONT);
+  for (const t_started &started : line.started)
     if (started.pid > 0) kill(started.pid, SIGCONT);
 }
 
 // A program stopped for touching the terminal from the background, once the shell's own group
 // has it again (a job-control parent brought the shell back to the foreground), gets it.
 void kw_give_terminal_back_to_line() {
-  if (line_group > 0 && tcgetpgrp(0) == getpgrp()) tcsetpgrp(0, line_group);
+  const t_line_run &line = kw_line_run();
+  if (line.group > 0 && tcgetpgrp(0) == getpgrp()) tcsetpgrp(0, line.group);
 }
 
 bool kw_stops_continued_at_once() {
@@ -184,12 +180,13 @@ namespace {
 // rest of a pipeline; at one the shell has the terminal while it works, and passes the signal on
 // to the whole group, and to a program that left it.
 void signal_programs(int num) {
-  if (line_group <= 0) {
-    kill(kw_get_data().child_pid, num);
+  const t_line_run &line = kw_line_run();
+  if (line.group <= 0) {
+    kill(line.last_child, num);
     return;
   }
-  killpg(line_group, num);
-  for (const t_started &started : started_children)
+  killpg(line.group, num);
+  for (const t_started &started : line.started)
     if (started.pid > 0) kill(started.pid, num);
 }
 

@@ -1,5 +1,5 @@
-// What the signal handlers know of the line being run: whether one runs, whether a key dropped
-// it, and the programs it started.
+// What the keys find of the line being run: whether one runs, whether a key dropped it, and the
+// programs it started.
 #pragma once
 
 #include <sys/types.h>
@@ -11,9 +11,10 @@
 // not started yet never start, and the prompt comes back once everything it started has ended.
 // A key pressed as the line was read, before kw_line_accepted, has marked it already.
 void kw_line_accepted();
+// The keys that came are seen to first.
 bool kw_line_interrupted();
 void kw_line_ended();
-// For the handlers.
+// For the keys.
 bool kw_line_runs();
 void kw_mark_line_interrupted();
 
@@ -42,7 +43,7 @@ class t_programs_foreground {
 };
 
 // Passes num on to the line's programs: at a terminal their group, off one the most recent
-// child, if one may run; then continues them. Whether there was one. Safe in a signal handler.
+// child, if one may run; then continues them. Whether there was one.
 bool kw_signal_running_child(int num);
 // The terminal went away: the line's programs get SIGHUP, and SIGCONT so that a stopped one
 // sees it. Safe in a signal handler.
@@ -61,6 +62,8 @@ void kw_children_waited();
 // std::bad_alloc; a started child is then recorded, with them held still, without allocating.
 void kw_make_room_for_child();
 void kw_child_started(pid_t pid);
+// The most recent start: its pid, or -1 when it failed.
+void kw_last_child_is(pid_t pid);
 // A started child ended with status; its end is kept for its turn in the line.
 void kw_child_ended(pid_t pid, int status);
 // The status a started child ended with, once it ended.

@@ -66,14 +66,14 @@ std::vector<char *> kw_to_argv(const std::vector<std::string> &words) {
 }
 
 // Signals are held back around vfork: the child shares the shell's memory until execve, so no
-// handler may run in it, and the handlers of the shell must see child_pid set. -1 with EINTR when
-// a key has dropped the line.
+// handler may run in it, and the keys and the hangup must find the child recorded. -1 with EINTR
+// when a key has dropped the line.
 pid_t kw_start(const t_program &program) {
   pid_t pid = -1;
   int error = 0;
   {
     const t_held_signals held(t_held_signals::t_all{});
-    // Past this check a key finds child_pid set and ends the child.
+    // Past this check a key finds the child recorded and ends it.
     if (kw_line_interrupted()) {
       errno = EINTR;
       return -1;
@@ -91,7 +91,7 @@ pid_t kw_start(const t_program &program) {
       kw_child(program);
     }
     error = errno;
-    kw_get_data().child_pid = pid;
+    kw_last_child_is(pid);
     if (pid > 0) {
       // A forked child may not have joined yet: a key passed on to the group must find it.
       if (group > 0) setpgid(pid, group);

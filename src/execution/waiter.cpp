@@ -10,9 +10,11 @@
 #include "execution/running.h"
 #include "libkwx/libkw/libkw.h"
 #include "output/message.h"
+#include "signals/keys.h"
 
 namespace {
 
+pid_t kw_next_change(pid_t pid, int &status);
 bool kw_left_the_modes(int status);
 void kw_answer_the_key(int num);
 
@@ -36,7 +38,6 @@ void kw_cmds_waiter(t_data &data) {
   // waited for before.
   const int key = kw_key_that_ended_a_program();
   if (key != 0 && kw_line_has_group() && !kw_line_interrupted()) kw_answer_the_key(key);
-  data.child_pid = 0;
   kw_children_waited();
 }
 
@@ -54,12 +55,9 @@ bool kw_wait_child(pid_t pid, int &status) {
   }
   const bool any = kw_stops_continued_at_once();
   while (true) {
-    // Ctrl-C interrupts the wait: the child it signalled is waited for on.
-    const pid_t changed = waitpid(any ? -1 : pid, &status, WUNTRACED);
-    if (changed == -1) {
-      if (errno == EINTR) continue;
-      return false;
-    }
+    // A key is passed on to the programs, and the child it signalled is waited for on.
+    const pid_t changed = kw_next_change(any ? -1 : pid, status);
+    if (changed == -1) return false;
     if (kw_left_the_modes(status)) kw_get_data().input->program_signalled();
     if (!WIFSTOPPED(status)) {
       kw_child_ended(changed, status);
@@ -73,6 +71,18 @@ bool kw_wait_child(pid_t pid, int &status) {
 }
 
 namespace {
+
+// Waits for a change of pid (any child for -1), seeing to the keys that come meanwhile: neither
+// key restarts the wait. One that comes after the look but before the wait begins is seen to at
+// the next change or the next key; at a terminal the programs have the terminal's keys
+// themselves.
+pid_t kw_next_change(pid_t pid, int &status) {
+  while (true) {
+    kw_see_to_keys();
+    const pid_t changed = waitpid(pid, &status, WUNTRACED);
+    if (changed != -1 || errno != EINTR) return changed;
+  }
+}
 
 // A program that a signal ended or stopped may have left the terminal's modes as it had them for
 // itself. One stopped for touching the terminal from the background (before the line's group had

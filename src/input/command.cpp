@@ -35,7 +35,7 @@ class t_command_source final : public t_line_source {
   // Outlives the reader of it.
   t_unique_fd script_;
   t_input_reader reader_;
-  const volatile sig_atomic_t descriptor_;
+  const int descriptor_;
   bool skip_interpreter_ = false;
 };
 

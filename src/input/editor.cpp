@@ -24,6 +24,7 @@
 #include "input/terminal.h"
 #include "output/message.h"
 #include "output/output.h"
+#include "signals/keys.h"
 #include "utils/signal_mask.h"
 
 namespace {
@@ -33,10 +34,9 @@ constexpr char kPasteStart[] = "\\e[200~";
 constexpr char kPasteEndKeys[] = "\\e[201~";
 constexpr std::string_view kPasteEnd = "\x1b[201~";
 
-// Reached by the signal handlers: made before main, so before any of them is installed.
 t_pasted_lines pasted;
 // The key that cleared the line, to be seen to before the next key is read.
-volatile sig_atomic_t line_cleared_by = 0;
+int line_cleared_by = 0;
 
 int read_typed_ahead_first(FILE *stream);
 // Reads of the terminal never wait while it lives, unless an outer one made them so already.
@@ -129,8 +129,9 @@ namespace {
 
 t_editor_source::t_editor_source() : t_person_source(&pasted) {
   const t_editor_library &editor = kw_editor_library();
-  // Ctrl-C and Ctrl-\ are the shell's own handlers' at the prompt too: they see at once whether
-  // the key came before Enter or after it, where the editor's would keep it for the next line.
+  // Ctrl-C and Ctrl-\ are the shell's own at the prompt too, seen to before each key is read:
+  // they tell whether the key came before Enter or after it, where the editor's handlers would
+  // keep it for the next line.
   *editor.rl_catch_signals = 0;
   // Lines typed ahead that a here-document read took in with its own go to the editor first.
   *editor.rl_getc_function = read_typed_ahead_first;
@@ -202,13 +203,13 @@ int read_typed_ahead_first(FILE *stream) {
 
 // The editor's own read looks for a signal it caught, then waits for a key: one caught in between
 // waits for the next key. Here the look and the read, which never waits, are done with the
-// signals held, and only the wait lets them through.
+// signals held, and only the wait lets them through; a key recorded meanwhile is seen to first.
 int kw_read_key(int fd) {
   const t_editor_library &editor = kw_editor_library();
   while (true) {
     kw_see_to_signals();
     const t_held_signals held({SIGINT, SIGQUIT, SIGWINCH, SIGTERM, SIGHUP, SIGALRM});
-    if (editor.rl_pending_signal() != 0) continue;
+    if (editor.rl_pending_signal() != 0 || kw_keys_waiting()) continue;
     unsigned char key = 0;
     ssize_t got = -1;
     {
@@ -222,14 +223,14 @@ int kw_read_key(int fd) {
   }
 }
 
-// The editor's handler of a signal it caught, then the shell's (Ctrl-C and Ctrl-\ count a drop),
-// and the line cleared by either key. True when a signal was seen to.
+// The editor's handler of a signal it caught, then the keys the shell's handlers recorded, and
+// the line cleared by either key. True when a signal was seen to by the editor.
 bool kw_see_to_signals() {
   const t_editor_library &editor = kw_editor_library();
   const bool caught = editor.rl_pending_signal() != 0;
   if (caught) editor.rl_check_signals();
-  if (const int num = __atomic_exchange_n(&line_cleared_by, 0, __ATOMIC_SEQ_CST); num != 0)
-    kw_clear_line(num);
+  kw_see_to_keys();
+  if (const int num = std::exchange(line_cleared_by, 0); num != 0) kw_clear_line(num);
   return caught;
 }
 
@@ -238,7 +239,7 @@ int t_paste_keys::next(bool wait) {
   if (const std::optional<unsigned char> byte = kw_standard_input().take_byte()) return *byte;
   if (used_ < end_) return block_[used_++];
   const t_held_signals held({SIGINT, SIGQUIT, SIGWINCH, SIGTERM, SIGHUP, SIGALRM});
-  if (kw_editor_library().rl_pending_signal() != 0) return kLookAgain;
+  if (kw_editor_library().rl_pending_signal() != 0 || kw_keys_waiting()) return kLookAgain;
   const ssize_t got = read(fd_, block_.data(), block_.size());
   if (got > 0) {
     end_ = static_cast<std::size_t>(got);
@@ -270,10 +271,11 @@ t_reads_at_once::~t_reads_at_once() {
 }
 
 // A key pressed just after Enter, before the editor marked the line read, found the line being
-// typed still: it belongs to the line read, as one pressed a moment later.
+// typed still: it belongs to the line read, as one pressed a moment later, and so do those that
+// came after it.
 void kw_pass_on_late_key() {
-  if (const int num = __atomic_exchange_n(&line_cleared_by, 0, __ATOMIC_SEQ_CST); num != 0)
-    raise(num);
+  if (const int num = std::exchange(line_cleared_by, 0); num != 0) kw_answer_key(num);
+  kw_see_to_keys();
 }
 
 // What the editor does at a signal it catches itself: Ctrl-C forgets the line's undo and
@@ -296,7 +298,7 @@ void kw_clear_line(int num) {
 // The key sequence that starts a paste: the paste is read to its end and held, and its first
 // part goes into the line. A paste given up is forgotten whole; what was typed after it is not.
 int kw_paste(int, int) {
-  const sig_atomic_t drops = pasted.drops();
+  const unsigned drops = pasted.drops();
   t_paste_read read;
   {
     const t_reads_at_once reads(0);
@@ -348,7 +350,7 @@ void let_go(UNDO_LIST *changes) {
 void kw_read_paste(t_paste_read &read) {
   t_signal_keys_as_bytes signal_keys(0);
   t_paste_keys keys(0);
-  sig_atomic_t drops = pasted.drops();
+  unsigned drops = pasted.drops();
   // Of the end sequence; past its end once the paste is over.
   std::size_t matched = 0;
   while (true) {

@@ -20,7 +20,7 @@ std::size_t past_line_end(const std::string &text, std::size_t line_end) {
 
 }  // namespace
 
-void t_pasted_lines::hold(std::string text, sig_atomic_t drops_before) {
+void t_pasted_lines::hold(std::string text, unsigned drops_before) {
   std::erase(text, '\0');
   text_ = std::move(text);
   used_ = 0;
@@ -28,8 +28,8 @@ void t_pasted_lines::hold(std::string text, sig_atomic_t drops_before) {
 }
 
 bool t_pasted_lines::next(t_pasted_part &part, std::size_t &end) {
-  if (seen_drops_ != drops_) {
-    seen_drops_ = drops_;
+  if (seen_drops_ != drops()) {
+    seen_drops_ = drops();
     used_ = text_.size();
   }
   if (used_ == text_.size()) {

@@ -3,10 +3,11 @@
 // lines, by here-documents for their bodies.
 #pragma once
 
-#include <csignal>
 #include <cstddef>
 #include <string>
 #include <string_view>
+
+#include "signals/keys.h"
 
 struct t_pasted_part {
   // Followed by a 0 byte, so that it can be handed to the editor as it is.
@@ -19,16 +20,16 @@ class t_pasted_lines {
  public:
   // Holds the text of a new paste, without its 0 bytes; a drop after drops() gave drops_before,
   // while it was read, drops it.
-  void hold(std::string text, sig_atomic_t drops_before);
+  void hold(std::string text, unsigned drops_before);
   // Hands the next part to use, then passes over it: a use that throws leaves it held. False
   // when nothing is held.
   template <typename t_use>
   bool take(t_use &&use);
-  // Ctrl-C or Ctrl-\: what is held is dropped, as the terminal drops what was typed ahead, and
-  // so is a paste still being read. Safe in a signal handler.
-  void drop() { drops_ = drops_ + 1; }
+  // What is held is dropped, as the terminal drops what was typed ahead, and so is a paste
+  // still being read. Ctrl-C and Ctrl-\ drop it whenever they come, without a call.
+  void drop() { ++drops_; }
   // How many drops there were: a paste being read is given up when the count moves on.
-  sig_atomic_t drops() const { return drops_; }
+  unsigned drops() const { return drops_ + kw_keys_pressed(); }
 
  private:
   // The part at used_; none when nothing is held (a dropped paste is forgotten here).
@@ -36,9 +37,9 @@ class t_pasted_lines {
 
   std::string text_;
   std::size_t used_ = 0;
-  volatile sig_atomic_t drops_ = 0;
+  unsigned drops_ = 0;
   // The drops seen by the text held now.
-  sig_atomic_t seen_drops_ = 0;
+  unsigned seen_drops_ = 0;
 };
 
 template <typename t_use>

@@ -6,7 +6,6 @@
 
 #include <sys/types.h>
 
-#include <csignal>
 #include <cstddef>
 #include <memory>
 #include <optional>
@@ -20,9 +19,9 @@ enum class t_read { line, end, interrupted };
 
 struct t_line_request {
   // The descriptor read, fetched anew for every call: -1 once Ctrl-C has taken it away.
-  const volatile sig_atomic_t *fd = nullptr;
-  // Set by a signal handler to drop the line being read; none for a here-document.
-  const volatile sig_atomic_t *dropped = nullptr;
+  const int *fd = nullptr;
+  // Set when a key drops the line being read; none for a here-document.
+  const int *dropped = nullptr;
 };
 
 // A line ends at "\n", at "\r" or at the pair "\r\n", which is one line end: scripts written

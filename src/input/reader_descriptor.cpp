@@ -11,6 +11,7 @@
 #include <new>
 
 #include "input/reader.h"
+#include "signals/keys.h"
 #include "utils/signal_mask.h"
 
 namespace {
@@ -175,13 +176,15 @@ t_input_reader::t_kind t_input_reader::kind_of_descriptor() const {
 
 namespace {
 
+// The keys that came are seen to first: one of them may take the reading away.
 bool still_wanted(const t_line_request &request) {
+  kw_see_to_keys();
   return *request.fd != -1 && (request.dropped == nullptr || *request.dropped == 0);
 }
 
-// Waits until the request's descriptor has input or a signal arrived; false when the signal
-// took the reading away. The signals are held while the request is looked at, so one that comes
-// just before the wait still ends it. A wait that fails is as good as a wake-up: the caller
+// Waits until the request's descriptor has input or a key came; false when the key took the
+// reading away. The keys are held while the request is looked at, so one that comes just before
+// the wait still ends it. A wait that fails is as good as a wake-up: the caller
 // reads or looks again.
 bool kw_wait_for_input(const t_line_request &request) {
   {

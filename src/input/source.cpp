@@ -22,9 +22,9 @@
 namespace {
 
 std::unique_ptr<t_line_source> &source();
-// Set once at start-up; read by the signal handlers.
-volatile sig_atomic_t prompts = 1;
-volatile sig_atomic_t editor_in_use = 0;
+// Set once at start-up.
+bool prompts = true;
+bool editor_in_use = false;
 bool at_terminal = false;
 
 std::string kw_prompt();
@@ -56,7 +56,7 @@ int kw_input_setup(const t_invocation &invocation) {
       source() = kw_person_source();
       return 0;
   }
-  prompts = 0;
+  prompts = false;
   return 0;
 }
 
@@ -71,11 +71,11 @@ t_line_source &kw_input() {
 }
 
 bool kw_input_prompts() {
-  return prompts != 0;
+  return prompts;
 }
 
 bool kw_input_uses_editor() {
-  return editor_in_use != 0;
+  return editor_in_use;
 }
 
 bool kw_input_at_terminal() {
@@ -146,7 +146,7 @@ std::optional<t_command_line> t_person_source::command_line() {
 }
 
 t_document_input t_person_source::documents() {
-  static const volatile sig_atomic_t standard_descriptor = 0;
+  static const int standard_descriptor = 0;
   return {kw_standard_input(), &standard_descriptor, true, pasted_, document_dropped_};
 }
 
@@ -203,7 +203,7 @@ std::unique_ptr<t_line_source> kw_person_source() {
     kw_error_message("vorn: cannot load the line editor: ", reason, "\n");
     return kw_terminal_plain_source();
   }
-  editor_in_use = 1;
+  editor_in_use = true;
   return kw_editor_source();
 }
 

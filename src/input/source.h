@@ -9,12 +9,10 @@
 
 #include "data/data.h"
 #include "input/reader.h"
+#include "line_run/line_run.h"
 
 struct t_invocation;
 class t_pasted_lines;
-
-// A drop flag's value while nothing is read that a signal could drop.
-constexpr sig_atomic_t kNotReading = -1;
 
 // A command line as read. One that met a failed allocation while it was read is dropped:
 // nothing of it runs, but it is held once more so that its here-documents can still be thrown
@@ -29,7 +27,7 @@ struct t_command_line {
 struct t_document_input {
   t_input_reader &reader;
   // The descriptor read, unless a duplicate of it is read instead.
-  const volatile sig_atomic_t *descriptor;
+  const int *descriptor;
   // Typed by a person: each line after a "> ", read through a duplicate of standard input that
   // Ctrl-C can take away.
   bool from_person;
@@ -37,7 +35,7 @@ struct t_document_input {
   t_pasted_lines *pasted = nullptr;
   // Off a terminal, where no duplicate is read: set by Ctrl-C or Ctrl-\ to drop the line whose
   // document is being read. Reading a document sets it to 0 and back to kNotReading after.
-  volatile sig_atomic_t *dropped = nullptr;
+  int *dropped = nullptr;
 
   // As the reader's, taking the pasted lines first. A part taken from them is shown, for the
   // terminal has not shown it.
@@ -46,7 +44,7 @@ struct t_document_input {
                    const t_line_request &request) const;
 };
 
-// Whether a person is shown prompts and "exit": false in command mode. Safe in a signal handler.
+// Whether a person is shown prompts and "exit": false in command mode.
 bool kw_input_prompts();
 
 class t_line_source : public t_line_feed {
@@ -65,22 +63,21 @@ class t_line_source : public t_line_feed {
 [[nodiscard]] int kw_input_setup(const t_invocation &invocation);
 void kw_input_setup();
 t_line_source &kw_input();
-// Whether the line editor reads the command lines; safe in a signal handler.
+// Whether the line editor reads the command lines.
 bool kw_input_uses_editor();
 // Whether the lines come from a terminal, read by the editor or the plain reader.
 bool kw_input_at_terminal();
-// The signal handlers' prompt branch without the line editor: Ctrl-C or Ctrl-\ drops the line
-// being read, off a terminal a document's line with it. Safe in a signal handler; false, doing
-// nothing, unless a command line or such a document is being read.
+// The keys' prompt branch without the line editor: Ctrl-C or Ctrl-\ drops the line being read,
+// off a terminal a document's line with it. False, doing nothing, unless a command line or such
+// a document is being read.
 bool kw_input_interrupt(int num);
 
-// Ctrl-C or Ctrl-\: the lines pasted ahead and not used yet are dropped, as the terminal drops
-// what was typed ahead. Safe in a signal handler.
+// The lines pasted ahead and not used yet are dropped, as the terminal drops what was typed
+// ahead; Ctrl-C and Ctrl-\ drop them by themselves.
 void kw_input_drop_pasted();
-// The handlers' prompt branch with the editor: the line typed so far is cleared before the
-// editor reads its next key, Ctrl-C drawing a fresh prompt on a line of its own. Should the
-// editor take a line first, an Enter read before the key, the key acts on that line instead.
-// Safe in a signal handler.
+// The keys' prompt branch with the editor: the line typed so far is cleared before the editor
+// reads its next key, Ctrl-C drawing a fresh prompt on a line of its own. Should the editor take
+// a line first, an Enter read before the key, the key acts on that line instead.
 void kw_input_clear_line(int num);
 
 // The reader of standard input, shared by command lines and here-documents.

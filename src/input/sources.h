@@ -25,8 +25,7 @@ class t_person_source : public t_line_source {
  public:
   // pasted: the lines pasted ahead, which documents take first; none where nothing is pasted.
   // document_dropped: the flag that drops the line of a document, where signals do so.
-  explicit t_person_source(t_pasted_lines *pasted,
-                           volatile sig_atomic_t *document_dropped = nullptr)
+  explicit t_person_source(t_pasted_lines *pasted, int *document_dropped = nullptr)
       : pasted_(pasted), document_dropped_(document_dropped) {}
   std::optional<t_command_line> command_line() final;
   t_document_input documents() final;
@@ -43,5 +42,5 @@ class t_person_source : public t_line_source {
 
  private:
   t_pasted_lines *pasted_;
-  volatile sig_atomic_t *document_dropped_;
+  int *document_dropped_;
 };

@@ -6,42 +6,52 @@
 
 #include <cerrno>
 
-#include "output/output.h"
+#include "line_run/line_run.h"
+#include "signals/keys.h"
 #include "utils/signal_dispositions.h"
+#include "utils/unique_fd.h"
 
 namespace {
 
-// Where a wait of the shell itself stands, as the handler sees it.
-enum t_wait_state : sig_atomic_t { kNoWait, kWaiting, kWaitInterrupted };
-volatile sig_atomic_t wait_state = kNoWait;
-// The descriptor a waiting write writes to; -1 while an open waits.
-volatile sig_atomic_t waiting_write = -1;
-
 void start_wait(int fd);
 bool end_wait();
+bool write_giving_way(int fd, std::string_view bytes);
 
 }  // namespace
 
-// An open is path-based: only the signal can end its wait. Ctrl-C restarts no call, so the open
-// gives way to it by itself, and costs no call besides. Without a handler of the shell's (command
-// mode, or a parent that had it ignored), Ctrl-C is not the shell's to take.
+// An open is path-based: only the signal can end its wait. The keys restart no call, so the open
+// gives way to them by itself, and costs no call besides. A key that comes after the look but
+// before the open waits is not seen by it; the next one is. Without a handler of
+// the shell's (command mode, or a parent that had it ignored), Ctrl-C is not the shell's to take.
 int kw_open_interruptible(const char *path, int flags, mode_t mode) {
   if (!kw_catches(SIGINT)) return open(path, flags, mode);
+  kw_see_to_keys();
   start_wait(-1);
-  const int fd = wait_state == kWaiting ? open(path, flags, mode) : -1;
-  if (end_wait()) return fd;
-  if (fd != -1) close(fd);
+  t_unique_fd fd;
+  int error = 0;
+  // Ctrl-\ leaves the open waiting.
+  do {
+    fd.reset(open(path, flags, mode));
+    error = errno;
+    kw_see_to_keys();
+  } while (!fd && error == EINTR && kw_line_run().wait == t_wait_state::waiting);
+  if (end_wait()) {
+    errno = error;
+    return fd.release();
+  }
   errno = EINTR;
   return -1;
 }
 
-// A write that Ctrl-C interrupts before it wrote anything is retried like any other; the handler
-// makes its descriptor non-blocking instead, so that the retried write fails at once if it would
-// wait.
+// A write that Ctrl-C interrupts is retried once the key is seen to, which makes the descriptor
+// non-blocking: the retried write fails at once if it would wait. A key that comes after the
+// look but before the write waits is seen by the next one, as for the open.
 bool kw_write_interruptible(int fd, std::string_view bytes) {
+  kw_see_to_keys();
   start_wait(fd);
-  const bool written = wait_state == kWaiting && kw_write_all(fd, bytes);
+  const bool written = write_giving_way(fd, bytes);
   const int error = errno;
+  kw_see_to_keys();
   if (!end_wait()) {
     errno = EINTR;
     return false;
@@ -51,35 +61,47 @@ bool kw_write_interruptible(int fd, std::string_view bytes) {
 }
 
 bool kw_interrupt_wait() {
-  if (wait_state != kWaiting) return false;
-  wait_state = kWaitInterrupted;
-  const int fd = waiting_write;
-  if (fd != -1) {
-    const int flags = fcntl(fd, F_GETFL);
-    if (flags != -1) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+  t_line_run &line = kw_line_run();
+  if (line.wait != t_wait_state::waiting) return false;
+  line.wait = t_wait_state::interrupted;
+  if (line.waiting_write != -1) {
+    const int flags = fcntl(line.waiting_write, F_GETFL);
+    if (flags != -1) fcntl(line.waiting_write, F_SETFL, flags | O_NONBLOCK);
   }
   return true;
 }
 
 bool kw_shell_waits() {
-  return wait_state != kNoWait;
+  return kw_line_run().wait != t_wait_state::none;
 }
 
 namespace {
 
-// The descriptor is in place before a handler can see the wait.
 void start_wait(int fd) {
-  waiting_write = fd;
-  wait_state = kWaiting;
+  t_line_run &line = kw_line_run();
+  line.waiting_write = fd;
+  line.wait = t_wait_state::waiting;
 }
 
-// The state is taken back in one step after the call: a Ctrl-C that wrote its newline is always
-// one that drops the line. For an open, one that comes after the check but before the call
-// blocks is not seen by it; the next one is. True when no Ctrl-C came.
+// True when no Ctrl-C came.
 bool end_wait() {
-  const bool waited = __atomic_exchange_n(&wait_state, kNoWait, __ATOMIC_SEQ_CST) == kWaiting;
-  waiting_write = -1;
+  t_line_run &line = kw_line_run();
+  const bool waited = line.wait == t_wait_state::waiting;
+  line.wait = t_wait_state::none;
+  line.waiting_write = -1;
   return waited;
+}
+
+bool write_giving_way(int fd, std::string_view bytes) {
+  while (!bytes.empty()) {
+    kw_see_to_keys();
+    const ssize_t written = write(fd, bytes.data(), bytes.size());
+    if (written >= 0)
+      bytes.remove_prefix(static_cast<std::size_t>(written));
+    else if (errno != EINTR)
+      return false;
+  }
+  return true;
 }
 
 }  // namespace

@@ -14,7 +14,7 @@ int kw_open_interruptible(const char *path, int flags, mode_t mode);
 // the write had just been done. The descriptor is left non-blocking then.
 bool kw_write_interruptible(int fd, std::string_view bytes);
 
-// For the Ctrl-C handler: ends the wait under way, if any; whether there was one.
+// Ctrl-C: ends the wait under way, if any; whether there was one.
 bool kw_interrupt_wait();
-// Whether the shell itself waits; safe in a signal handler.
+// Whether the shell itself waits.
 bool kw_shell_waits();

@@ -15,47 +15,50 @@
 #include "data/data.h"
 #include "expand/env_fill.h"
 #include "input/source.h"
+#include "line_run/line_run.h"
 #include "output/message.h"
 #include "output/output.h"
+#include "signals/keys.h"
 #include "utils/pipe_room.h"
 #include "utils/unique_fd.h"
 
 namespace {
 
 t_line_documents &line_documents();
+int &terminal_document();
 
 // Reads a document from where the line came from. A person's at a terminal is read through a
-// duplicate of standard input held in the here-document descriptor, so that Ctrl-C can close it
-// without closing standard input; off a terminal a signal sets the input's drop flag instead,
-// and the line is dropped with all its documents. However the reading ends, returned or thrown
-// out of, the document has been taken to its end unless Ctrl-C at a terminal ended it. Without
-// a descriptor to spare, the document is read from standard input itself, so that it can still
-// be thrown away; Ctrl-C then cannot end it.
+// duplicate of standard input, which Ctrl-C takes away from the reading without closing standard
+// input; off a terminal a key sets the input's drop flag instead, and the line is dropped with
+// all its documents. The keys that came before or while it is read are seen to as it starts and
+// ends: what they do depends on it. However the reading ends, returned or thrown out of, the
+// document has been taken to its end unless Ctrl-C at a terminal ended it. Without a descriptor
+// to spare, the document is read from standard input itself, so that it can still be thrown
+// away; Ctrl-C then cannot end it.
 class t_heredoc_reading {
  public:
   t_heredoc_reading()
       : input_(kw_input().documents()),
         duplicated_(needs_duplicate() ? fcntl(0, F_DUPFD_CLOEXEC, 0) : -1) {
-    *kw_get_heredoc() = duplicated_;
+    kw_see_to_keys();
+    terminal_document() = duplicated_.get();
     if (input_.dropped != nullptr) *input_.dropped = 0;
   }
   t_heredoc_reading(const t_heredoc_reading &) = delete;
   t_heredoc_reading &operator=(const t_heredoc_reading &) = delete;
-  // The descriptor is taken back before it is closed, so a Ctrl-C arriving meanwhile finds
-  // nothing to close; after a Ctrl-C the handler has closed it already.
   ~t_heredoc_reading() {
+    kw_see_to_keys();
     if (input_.dropped != nullptr) *input_.dropped = kNotReading;
-    const int fd = __atomic_exchange_n(kw_get_heredoc(), -1, __ATOMIC_SEQ_CST);
-    if (duplicated_ != -1 && fd == -1) {
+    const bool ended = interrupted();
+    terminal_document() = -1;
+    if (ended)
       line_documents().interrupted = true;
-      return;
-    }
-    if (fd != -1) close(fd);
-    ++line_documents().taken;
+    else
+      ++line_documents().taken;
   }
   // False when no descriptor was to be had for a person's document: it cannot be kept.
-  bool readable() const { return !needs_duplicate() || duplicated_ != -1; }
-  bool interrupted() const { return duplicated_ != -1 && *kw_get_heredoc() == -1; }
+  bool readable() const { return !needs_duplicate() || duplicated_; }
+  bool interrupted() const { return duplicated_ && terminal_document() == -1; }
   // A signal off a terminal dropped the line.
   bool signal_dropped() const { return input_.dropped != nullptr && *input_.dropped > 0; }
   const t_document_input &input() const { return input_; }
@@ -70,12 +73,10 @@ class t_heredoc_reading {
 
  private:
   bool needs_duplicate() const { return input_.from_person && input_.dropped == nullptr; }
-  const volatile sig_atomic_t *descriptor() const {
-    return duplicated_ != -1 ? kw_get_heredoc() : input_.descriptor;
-  }
+  const int *descriptor() const { return duplicated_ ? &terminal_document() : input_.descriptor; }
 
   const t_document_input input_;
-  const int duplicated_;
+  const t_unique_fd duplicated_;
 };
 
 // Where a document is kept while it is read: gathered in memory as long as it could still fit
@@ -117,9 +118,14 @@ t_opened kw_document_lost(t_data &data, const char *call, int error);
 
 }  // namespace
 
-volatile sig_atomic_t *kw_get_heredoc() {
-  static volatile sig_atomic_t heredoc_fd = -1;
-  return &heredoc_fd;
+bool kw_reads_terminal_document() {
+  return terminal_document() != -1;
+}
+
+bool kw_end_terminal_document() {
+  if (terminal_document() == -1) return false;
+  terminal_document() = -1;
+  return true;
 }
 
 t_opened kw_heredoc(t_data &data, const std::string &stop) {
@@ -154,8 +160,11 @@ const t_line_documents &kw_line_documents() {
 namespace {
 
 t_line_documents &line_documents() {
-  static t_line_documents documents;
-  return documents;
+  return kw_line_run().documents;
+}
+
+int &terminal_document() {
+  return kw_line_run().terminal_document;
 }
 
 // Adds the expanded lines up to the delimiter or the end of input to file; false after a

@@ -1,18 +1,19 @@
 // Here-documents, read before anything of the line runs.
 #pragma once
 
-#include <csignal>
 #include <cstddef>
 #include <string>
 #include <string_view>
 
+#include "line_run/line_run.h"
 #include "redirection/opened.h"
 
 struct t_data;
 
-// The descriptor a here-document is being read from; -1 when none is. The Ctrl-C handler
-// closes it to end the reading.
-volatile sig_atomic_t *kw_get_heredoc();
+// Whether a person's here-document is being read at a terminal.
+bool kw_reads_terminal_document();
+// Ctrl-C: the person's here-document being read ends, its line with it. Whether one was read.
+bool kw_end_terminal_document();
 
 // Reads lines after the "> " prompt up to the line stop, each expanded: a close-on-exec
 // descriptor holding the document from its start, interrupted or lost (said on
@@ -24,12 +25,7 @@ t_opened kw_heredoc(t_data &data, const std::string &stop);
 // nothing.
 bool kw_heredoc_thrown_away(std::string_view stop);
 
-// The here-documents of the line being run that were taken from the input: read or thrown away
-// to their end, left to right. Once Ctrl-C ended one, what is typed next is a new line.
-struct t_line_documents {
-  std::size_t taken = 0;
-  bool interrupted = false;
-};
+// The here-documents of the line being run that were taken from the input (t_line_documents).
 // Starts the count for a new line.
 void kw_heredoc_new_line();
 // Ctrl-C at a terminal ended something else of the line (the wait for a file): no later

@@ -14,6 +14,7 @@
 #include "input/terminal.h"
 #include "shell/line.h"
 #include "shell/signals.h"
+#include "signals/keys.h"
 #include "utils/signal_dispositions.h"
 
 namespace {
@@ -32,7 +33,6 @@ int main(int argc, char **argv) {
   if (place.taken()) kw_programs_get_own_groups();
   t_data &data = kw_get_data();
   data.exit_code = 0;
-  data.child_pid = 0;
   try {
     data.env = init_env(environ);
     if (const int status = kw_input_setup(invocation); status != 0) return status;
@@ -69,10 +69,11 @@ void kw_open_standard_descriptors() {
 void kw_take_signals(const t_invocation &invocation, bool at_terminal) {
   kw_keep_inherited_mask();
   if (invocation.mode == t_mode::person) {
-    // Ctrl-C restarts no call: the shell's wait for a FIFO gives way to it with no call of its
-    // own, and every other wait retries.
-    kw_catch_signal(SIGINT, kw_ctrlc, false);
-    kw_catch_signal(SIGQUIT, kw_quit, true);
+    // The keys restart no call: the shell's waits give way to them, see to them, and wait on
+    // unless the key ended the wait.
+    kw_answer_keys();
+    kw_catch_signal(SIGINT, kw_record_key, false);
+    kw_catch_signal(SIGQUIT, kw_record_key, false);
   }
   // A reader that went away must not end the shell.
   kw_ignore_in_shell(SIGPIPE);

@@ -1,9 +1,6 @@
 #include "shell/signals.h"
 
-#include <errno.h>
-#include <fcntl.h>
 #include <signal.h>
-#include <unistd.h>
 
 #include "completion/choices.h"
 #include "editor/editor_library.h"
@@ -13,30 +10,23 @@
 #include "output/interruptible.h"
 #include "output/message.h"
 #include "redirection/heredoc.h"
+#include "signals/keys.h"
 
 namespace {
 
-// A handler leaves errno as it found it: the main flow may be about to read it.
-class t_errno_kept {
- public:
-  t_errno_kept() : saved_(errno) {}
-  t_errno_kept(const t_errno_kept &) = delete;
-  t_errno_kept &operator=(const t_errno_kept &) = delete;
-  ~t_errno_kept() { errno = saved_; }
-
- private:
-  const int saved_;
-};
-
+void kw_answer(int num);
 bool interrupt_line(int num);
 bool line_accepted();
 bool passed_to_plain_reader(int num);
 
 }  // namespace
 
+void kw_answer_keys() {
+  kw_keys_answered_by(kw_answer);
+}
+
+// What was pasted ahead went when the key came (t_pasted_lines counts the keys).
 void kw_ctrlc(int num) {
-  const t_errno_kept kept;
-  kw_input_drop_pasted();
   if (kw_interrupt_wait()) {
     kw_putchar_fd('\n', 1);
     // The programs a built-in's write comes after end too, stopped ones included: the dropped
@@ -45,12 +35,8 @@ void kw_ctrlc(int num) {
     kw_signal_running_child(num);
     return;
   }
-  volatile sig_atomic_t *heredoc = kw_get_heredoc();
-  if (*heredoc != -1) {
-    // The here-document's pending read or wait fails, which ends the document. The next prompt
-    // starts a line of its own, not after the "> " and the key's echo.
-    close(*heredoc);
-    *heredoc = -1;
+  if (kw_end_terminal_document()) {
+    // The next prompt starts a line of its own, not after the "> " and the key's echo.
     kw_putchar_fd('\n', 1);
     return;
   }
@@ -65,14 +51,12 @@ void kw_ctrlc(int num) {
 }
 
 void kw_quit(int num) {
-  const t_errno_kept kept;
-  kw_input_drop_pasted();
   // The shell's own wait for a FIFO is no program to quit: the key is left to the terminal.
   if (kw_shell_waits()) return;
   if (passed_to_plain_reader(num)) return;
   // Nor is a here-document being read at a terminal: the line goes on, and only a program it
   // runs is quit.
-  const bool reading_document = *kw_get_heredoc() != -1;
+  const bool reading_document = kw_reads_terminal_document();
   if (reading_document ? kw_signal_running_child(num) : interrupt_line(num)) {
     kw_message(1, "Quit (core dumped)\n");
     return;
@@ -80,6 +64,9 @@ void kw_quit(int num) {
   if (kw_input_uses_editor()) kw_input_clear_line(num);
 }
 
+// A hangup ends the shell wherever it is, in a call that restarts too: it cannot wait for the
+// main flow. What it calls (kill, killpg, signal, raise) is async-signal-safe, and what it reads
+// of the line's programs is written with the signals held.
 // A program of the line may have the terminal's foreground, which the terminal's own hangup
 // reaches; the others, and a program that took the foreground from them, hear of it only here.
 void kw_hangup(int num) {
@@ -88,13 +75,22 @@ void kw_hangup(int num) {
   raise(num);
 }
 
-// The editor's mark of a line read goes first: a key in between finds no line.
+// The keys that came while the line ran are the line's. The editor's mark of a line read goes
+// first: a key in between finds no line.
 void kw_line_done() {
+  kw_see_to_keys();
   if (kw_input_uses_editor()) *kw_editor_library().rl_done = 0;
   kw_line_ended();
 }
 
 namespace {
+
+void kw_answer(int num) {
+  if (num == SIGINT)
+    kw_ctrlc(num);
+  else
+    kw_quit(num);
+}
 
 bool interrupt_line(int num) {
   if (!line_accepted()) return false;
@@ -103,8 +99,8 @@ bool interrupt_line(int num) {
   return true;
 }
 
-// The editor marks a line read before the shell can: from then on its handler of the keys is
-// gone, or it sees to a key caught meanwhile only after it marked the line.
+// The editor marks a line read before the shell can: from then on it reads no key, and a key that
+// came meanwhile is seen to once the editor has marked the line.
 bool line_accepted() {
   if (kw_line_runs()) return true;
   return kw_input_uses_editor() && *kw_editor_library().rl_done != 0;

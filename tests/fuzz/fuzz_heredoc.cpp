@@ -45,7 +45,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t siz
   kw_input().give_back();
   fuzz::check(document.how == t_opening::opened && document.fd.get() > 2,
               "a document read to its end or its delimiter is kept");
-  fuzz::check(*kw_get_heredoc() == -1, "no document is being read afterwards");
+  fuzz::check(!kw_reads_terminal_document(), "no document is being read afterwards");
   fuzz::check(read_document(document.fd.get()) == expected_document(input, stop, data),
               "the document holds the expanded lines before the delimiter");
   document.fd.reset();

@@ -5,6 +5,7 @@
 #include <sys/syscall.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cerrno>
 #include <chrono>
 #include <csignal>
@@ -20,6 +21,7 @@
 #include "address_space.h"
 #include "input/source.h"
 #include "libkwx_capture.h"
+#include "signals/keys.h"
 #include "test_files.h"
 
 namespace {
@@ -226,7 +228,7 @@ class InputReader : public testing::TestWithParam<std::tuple<t_source, t_content
     fd_ = source.fd();
     return {&fd_, nullptr};
   }
-  volatile sig_atomic_t fd_ = -1;
+  int fd_ = -1;
 };
 
 // Every source but the packet sockets, whose packets cannot be given back in part.
@@ -332,7 +334,7 @@ class InputReaderCutPair : public testing::Test {
   }
 
   int ends_[2] = {-1, -1};
-  volatile sig_atomic_t fd_ = -1;
+  int fd_ = -1;
   std::optional<t_input_reader> reader_;
 };
 
@@ -358,7 +360,7 @@ TEST(InputReaderRequest, ATakenAwayDescriptorInterruptsTheRead) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   t_input_reader reader(ends[0]);
-  const volatile sig_atomic_t taken_away = -1;
+  const int taken_away = -1;
   std::string line;
   EXPECT_EQ(reader.read_line(line, {&taken_away, nullptr}), t_read::interrupted);
   close(ends[0]);
@@ -372,17 +374,24 @@ bool system_call_is(const std::string &syscall_file, long number) {
   return (in >> current) && current == number;
 }
 
-// A signal handler sets the flag while the reader waits for the rest of a line on a pipe.
+// A key the shell's handler records while the reader waits for the rest of a line on a pipe: the
+// reader sees to it, and its answer drops the line.
 TEST(InputReaderRequest, ADroppedLineInterruptsTheWaitAndKeepsWhatWasRead) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   t_input_reader reader(ends[0]);
   ASSERT_EQ(write(ends[1], "echo hel", 8), 8);
-  static volatile sig_atomic_t dropped = 0;
+  static int dropped = 0;
+  static std::atomic<bool> answered = false;
   dropped = 0;
-  const volatile sig_atomic_t fd = ends[0];
+  answered = false;
+  kw_keys_answered_by([](int) {
+    dropped = 1;
+    answered = true;
+  });
+  const int fd = ends[0];
   struct sigaction drop = {}, saved = {};
-  drop.sa_handler = [](int) { dropped = 1; };
+  drop.sa_handler = kw_record_key;
   drop.sa_flags = SA_RESTART;
   sigaction(SIGINT, &drop, &saved);
   const pthread_t waiting = pthread_self();
@@ -392,7 +401,7 @@ TEST(InputReaderRequest, ADroppedLineInterruptsTheWaitAndKeepsWhatWasRead) {
   std::thread interrupter([waiting, &waiting_call] {
     for (int tries = 0; tries < 3000 && !system_call_is(waiting_call, SYS_ppoll); ++tries)
       std::this_thread::sleep_for(std::chrono::milliseconds(10));
-    while (dropped == 0) {
+    while (!answered) {
       pthread_kill(waiting, SIGINT);
       std::this_thread::sleep_for(std::chrono::milliseconds(20));
     }
@@ -401,6 +410,7 @@ TEST(InputReaderRequest, ADroppedLineInterruptsTheWaitAndKeepsWhatWasRead) {
   const t_read got = reader.read_line(line, {&fd, &dropped});
   interrupter.join();
   sigaction(SIGINT, &saved, nullptr);
+  kw_keys_answered_by(nullptr);
 
   EXPECT_EQ(got, t_read::interrupted);
   EXPECT_EQ(line, "echo hel");
@@ -423,7 +433,7 @@ TEST(InputReaderSkip, TellsWhetherTheLineWasTheTextWithoutKeepingIt) {
   for (const t_case &c : cases) {
     t_input_source source(t_source::pipe, c.input);
     t_input_reader reader(source.fd());
-    const volatile sig_atomic_t fd = source.fd();
+    const int fd = source.fd();
     const t_line_request request{&fd, nullptr};
     bool matched = !c.matched;
     EXPECT_EQ(reader.skip_line(c.kept, "EOF", matched, request), t_read::line) << c.input;
@@ -438,7 +448,7 @@ TEST(InputReaderSkip, TellsWhetherTheLineWasTheTextWithoutKeepingIt) {
 TEST(InputReaderTypedAhead, BytesAfterTheLastLineAreHandedOutOneByOne) {
   t_input_source source(t_source::file, "a\nbc");
   t_input_reader reader(source.fd());
-  const volatile sig_atomic_t fd = source.fd();
+  const int fd = source.fd();
   std::string line;
   ASSERT_EQ(reader.read_line(line, {&fd, nullptr}), t_read::line);
   EXPECT_EQ(reader.take_byte(), 'b');
@@ -450,7 +460,7 @@ TEST(InputReaderErrors, AFailedReadEndsTheInput) {
   int fd = open("/", O_RDONLY | O_DIRECTORY);
   ASSERT_GE(fd, 0);
   t_input_reader reader(fd);
-  const volatile sig_atomic_t source = fd;
+  const int source = fd;
   std::string line;
   EXPECT_EQ(reader.read_line(line, {&source, nullptr}), t_read::end);
   close(fd);
@@ -462,7 +472,7 @@ TEST(InputReaderErrors, AFailedReadEndsTheInput) {
 TEST(InputReaderErrors, AnOffsetThatCannotBePutBackKeepsTheLinesReadAhead) {
   t_input_source source(t_source::file, "one\ntwo\nthree\n");
   t_input_reader reader(source.fd());
-  const volatile sig_atomic_t fd = source.fd();
+  const int fd = source.fd();
   const t_line_request request{&fd, nullptr};
   std::string line;
   ASSERT_EQ(reader.read_line(line, request), t_read::line);
@@ -491,7 +501,7 @@ TEST(PacketInputReader, APacketLargerThanTheBlockIsHandedOutWhole) {
     t_input_source source(kind,
                           std::vector<std::string>{first + "\nshort\n" + third + "\n", "last"});
     t_input_reader reader(source.fd());
-    const volatile sig_atomic_t fd = source.fd();
+    const int fd = source.fd();
     EXPECT_TRUE(lines_to_the_end(reader, {&fd, nullptr}) ==
                 (std::vector<std::string>{first, "short", third, "last"}));
   }
@@ -504,7 +514,7 @@ TEST(PacketInputReader, WhatAPacketHoldsPastTheLineStaysForTheNextLines) {
     SCOPED_TRACE(packet_name(kind));
     t_input_source source(kind, std::vector<std::string>{"one\ntwo\n", "three\n"});
     t_input_reader reader(source.fd());
-    const volatile sig_atomic_t fd = source.fd();
+    const int fd = source.fd();
     const t_line_request request{&fd, nullptr};
     std::string line;
     ASSERT_EQ(reader.read_line(line, request), t_read::line);
@@ -526,7 +536,7 @@ TEST(PacketInputReader, TheEndOfTheInputStaysInTheSocket) {
     SCOPED_TRACE(packet_name(kind));
     t_input_source source(kind, std::vector<std::string>{"one\n"});
     t_input_reader reader(source.fd());
-    const volatile sig_atomic_t fd = source.fd();
+    const int fd = source.fd();
     const t_line_request request{&fd, nullptr};
     EXPECT_EQ(lines_to_the_end(reader, request), std::vector<std::string>{"one"});
     char byte;
@@ -557,7 +567,7 @@ TEST(PacketInputReader, APacketThatFindsNoRoomIsThrownAway) {
       t_input_source source(kind, std::vector<std::string>{std::string(200000, 'x'), "\nnext\n",
                                                            std::string(200000, 'y'), "\nEOF\n"});
       t_input_reader reader(source.fd());
-      const volatile sig_atomic_t fd = source.fd();
+      const int fd = source.fd();
       const t_line_request request{&fd, nullptr};
       std::string line;
       line.reserve(100);

@@ -218,7 +218,7 @@ class Heredoc : public testing::Test {
 
   std::optional<std::string> read_document(const std::string &stop) {
     const t_opened document = kw_heredoc(data_, stop);
-    EXPECT_EQ(*kw_get_heredoc(), -1);
+    EXPECT_FALSE(kw_reads_terminal_document());
     if (document.how == t_opening::interrupted) return std::nullopt;
     EXPECT_EQ(fcntl(document.fd.get(), F_GETFD) & FD_CLOEXEC, FD_CLOEXEC);
     return read_all(document.fd.get());
@@ -311,7 +311,7 @@ TEST_F(Heredoc, WithNoDescriptorToSpareTheDocumentIsReadAndThrownAway) {
   EXPECT_EQ(document.how, t_opening::lost);
   EXPECT_EQ(prompts, "> > ");
   EXPECT_EQ(error, "vorn: memfd_create: Too many open files\n");
-  EXPECT_EQ(*kw_get_heredoc(), -1);
+  EXPECT_FALSE(kw_reads_terminal_document());
   kw_input().give_back();
   EXPECT_EQ(read_all(0), "next\n");
 }
@@ -329,7 +329,7 @@ TEST_F(Heredoc, OffATerminalOneDescriptorKeepsADocument) {
   EXPECT_EQ(read_all(document.fd.get()), "a\nvalue\n");
   document.fd.reset();
   EXPECT_EQ(prompts, "> > > ");
-  EXPECT_EQ(*kw_get_heredoc(), -1);
+  EXPECT_FALSE(kw_reads_terminal_document());
   kw_input().give_back();
   EXPECT_EQ(read_all(0), "next\n");
 }

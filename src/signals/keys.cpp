@@ -1,0 +1,66 @@
+#include "signals/keys.h"
+
+#include <array>
+#include <atomic>
+#include <cerrno>
+
+namespace {
+
+// A key pressed while the shell is busy waits here: more than the ring holds before the shell
+// sees to them are dropped, as a terminal drops keys typed past its buffer.
+constexpr unsigned kRing = 64;
+static_assert(std::atomic<unsigned>::is_always_lock_free);
+static_assert(std::atomic<int>::is_always_lock_free);
+
+std::array<std::atomic<int>, kRing> ring;
+// Written by the handlers, and read by the main flow.
+std::atomic<unsigned> recorded{0};
+std::atomic<unsigned> pressed{0};
+// Written by the main flow alone; a handler reads it to find room.
+std::atomic<unsigned> answered{0};
+
+void (*key_answer)(int num) = nullptr;
+
+}  // namespace
+
+// A handler that interrupts another one's store takes the next slot: the slot is claimed before
+// it is written, and the main flow reads none until both handlers are done.
+void kw_record_key(int num) {
+  pressed.fetch_add(1);
+  unsigned at = recorded.load();
+  do {
+    if (at - answered.load() >= kRing) return;
+  } while (!recorded.compare_exchange_weak(at, at + 1));
+  ring[at % kRing].store(num);
+}
+
+unsigned kw_keys_pressed() {
+  return pressed.load();
+}
+
+void kw_keys_answered_by(void (*answer)(int num)) {
+  key_answer = answer;
+}
+
+// An answer may itself be cut short by a key: that one is answered after it, in this loop. The
+// looks come between a call and the reading of its errno.
+bool kw_see_to_keys() {
+  if (!kw_keys_waiting()) return false;
+  const int error = errno;
+  while (kw_keys_waiting()) {
+    const unsigned at = answered.load();
+    const int num = ring[at % kRing].load();
+    answered.store(at + 1);
+    kw_answer_key(num);
+  }
+  errno = error;
+  return true;
+}
+
+bool kw_keys_waiting() {
+  return answered.load() != recorded.load();
+}
+
+void kw_answer_key(int num) {
+  if (key_answer != nullptr) key_answer(num);
+}
