@@ -11,10 +11,13 @@
 #include "libkwx/libkw/libkw.h"
 #include "output/message.h"
 #include "signals/keys.h"
+#include "utils/signal_dispositions.h"
+#include "utils/signal_mask.h"
 
 namespace {
 
 pid_t kw_next_change(pid_t pid, int &status);
+pid_t kw_wait_for_change(pid_t pid, int &status, int options);
 bool kw_left_the_modes(int status);
 void kw_answer_the_key(int num);
 
@@ -72,14 +75,28 @@ bool kw_wait_child(pid_t pid, int &status) {
 
 namespace {
 
-// Waits for a change of pid (any child for -1), seeing to the keys that come meanwhile: neither
-// key restarts the wait. One that comes after the look but before the wait begins is seen to at
-// the next change or the next key; at a terminal the programs have the terminal's keys
-// themselves.
+// Waits for a change of pid (any child for -1), seeing to the keys that come meanwhile. Where
+// the shell catches them, it sleeps with them and SIGCHLD let through in one step, so that a key
+// or a change that comes just before the sleep still ends it; without its handlers (command
+// mode) there is nothing to see to.
 pid_t kw_next_change(pid_t pid, int &status) {
+  if (!kw_catches(SIGCHLD)) return kw_wait_for_change(pid, status, WUNTRACED);
   while (true) {
     kw_see_to_keys();
-    const pid_t changed = waitpid(pid, &status, WUNTRACED);
+    const t_held_signals held({SIGINT, SIGQUIT});
+    if (kw_keys_waiting()) continue;
+    const pid_t changed = kw_wait_for_change(pid, status, WUNTRACED | WNOHANG);
+    if (changed != 0) return changed;
+    sigset_t sleeping = held.saved();
+    sigdelset(&sleeping, SIGCHLD);
+    sigsuspend(&sleeping);
+  }
+}
+
+// waitpid, past the signals that cut it short.
+pid_t kw_wait_for_change(pid_t pid, int &status, int options) {
+  while (true) {
+    const pid_t changed = waitpid(pid, &status, options);
     if (changed != -1 || errno != EINTR) return changed;
   }
 }

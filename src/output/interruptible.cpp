@@ -43,9 +43,8 @@ int kw_open_interruptible(const char *path, int flags, mode_t mode) {
   return -1;
 }
 
-// A write that Ctrl-C interrupts is retried once the key is seen to, which makes the descriptor
-// non-blocking: the retried write fails at once if it would wait. A key that comes after the
-// look but before the write waits is seen by the next one, as for the open.
+// Ctrl-C's handler makes the descriptor non-blocking: a write it cut short, or one it came just
+// before, fails at once where it would wait, and the key is seen to then.
 bool kw_write_interruptible(int fd, std::string_view bytes) {
   kw_see_to_keys();
   start_wait(fd);
@@ -64,10 +63,9 @@ bool kw_interrupt_wait() {
   t_line_run &line = kw_line_run();
   if (line.wait != t_wait_state::waiting) return false;
   line.wait = t_wait_state::interrupted;
-  if (line.waiting_write != -1) {
-    const int flags = fcntl(line.waiting_write, F_GETFL);
-    if (flags != -1) fcntl(line.waiting_write, F_SETFL, flags | O_NONBLOCK);
-  }
+  // The handler made it non-blocking already, unless the key came before the write was
+  // registered.
+  if (line.waiting_write != -1) kw_make_non_blocking(line.waiting_write);
   return true;
 }
 
@@ -81,12 +79,14 @@ void start_wait(int fd) {
   t_line_run &line = kw_line_run();
   line.waiting_write = fd;
   line.wait = t_wait_state::waiting;
+  kw_wake_on_ctrlc(fd);
 }
 
 // True when no Ctrl-C came.
 bool end_wait() {
   t_line_run &line = kw_line_run();
   const bool waited = line.wait == t_wait_state::waiting;
+  kw_wake_on_ctrlc(-1);
   line.wait = t_wait_state::none;
   line.waiting_write = -1;
   return waited;

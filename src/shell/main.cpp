@@ -87,6 +87,15 @@ void kw_take_signals(const t_invocation &invocation, bool at_terminal) {
   }
   // An ignored SIGCHLD, inherited from the parent, would lose the status of every child.
   std::signal(SIGCHLD, SIG_DFL);
+  // Where the keys are the shell's, the wait for its programs sleeps until a key or a change of
+  // a child comes: SIGCHLD is held back but in that sleep, so nothing else is cut short by it.
+  if (invocation.mode == t_mode::person) {
+    sigset_t child;
+    sigemptyset(&child);
+    sigaddset(&child, SIGCHLD);
+    sigprocmask(SIG_BLOCK, &child, nullptr);
+    kw_catch_signal(SIGCHLD, kw_child_changed, true);
+  }
 }
 
 }  // namespace

@@ -1,8 +1,11 @@
 #include "signals/keys.h"
 
+#include <fcntl.h>
+
 #include <array>
 #include <atomic>
 #include <cerrno>
+#include <csignal>
 
 namespace {
 
@@ -20,18 +23,33 @@ std::atomic<unsigned> pressed{0};
 std::atomic<unsigned> answered{0};
 
 void (*key_answer)(int num) = nullptr;
+std::atomic<int> write_to_wake{-1};
+
+void wake_the_write(int num);
 
 }  // namespace
 
 // A handler that interrupts another one's store takes the next slot: the slot is claimed before
 // it is written, and the main flow reads none until both handlers are done.
 void kw_record_key(int num) {
+  wake_the_write(num);
   pressed.fetch_add(1);
   unsigned at = recorded.load();
   do {
     if (at - answered.load() >= kRing) return;
   } while (!recorded.compare_exchange_weak(at, at + 1));
   ring[at % kRing].store(num);
+}
+
+void kw_child_changed(int) {}
+
+void kw_make_non_blocking(int fd) {
+  const int flags = fcntl(fd, F_GETFL);
+  if (flags != -1) fcntl(fd, F_SETFL, flags | O_NONBLOCK);
+}
+
+void kw_wake_on_ctrlc(int fd) {
+  write_to_wake.store(fd);
 }
 
 unsigned kw_keys_pressed() {
@@ -64,3 +82,16 @@ bool kw_keys_waiting() {
 void kw_answer_key(int num) {
   if (key_answer != nullptr) key_answer(num);
 }
+
+namespace {
+
+// Ctrl-\ leaves the write waiting.
+void wake_the_write(int num) {
+  const int fd = write_to_wake.load();
+  if (num != SIGINT || fd == -1) return;
+  const int error = errno;
+  kw_make_non_blocking(fd);
+  errno = error;
+}
+
+}  // namespace

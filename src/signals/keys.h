@@ -16,6 +16,16 @@
 
 // For the handlers of SIGINT and SIGQUIT.
 void kw_record_key(int num);
+// For the handler of SIGCHLD, which the shell holds back but inside the wait for its programs:
+// it records nothing, it only ends that wait.
+void kw_child_changed(int num);
+
+// A write that Ctrl-C must not leave waiting, or -1 for none: the handler makes fd non-blocking,
+// which wakes the write also when the key came just before it began; the main flow ends the
+// write when it sees to the key.
+void kw_wake_on_ctrlc(int fd);
+// Makes a waiting write fail at once where it would wait; async-signal-safe.
+void kw_make_non_blocking(int fd);
 
 // How many keys came since the shell started: a count that only grows, for what a key drops
 // whenever it comes (a paste being read).

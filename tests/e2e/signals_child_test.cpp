@@ -62,7 +62,7 @@ TEST(ChildSignals, TheKeyIsAnsweredWhenTheLastCommandWasDropped) {
     shell.wait_for(line + "\r\n");
     while (file_text(shell.directory() / "pid").value_or("").find('\n') == std::string::npos)
       shell.holds_terminal();
-    shell.wait_for_system_call(SYS_wait4);
+    shell.wait_for_system_call({SYS_wait4, SYS_rt_sigsuspend});
     shell.type(key);
     EXPECT_EQ(shell.wait_for_prompt_beside_echo(echo), answer + shell.prompt());
     EXPECT_EQ(shell.type_line("echo $?"), "1\n");

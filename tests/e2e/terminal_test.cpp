@@ -19,7 +19,7 @@ TEST(TerminalSize, AChangeWhileAProgramRunsIsSeenAtTheNextPrompt) {
     t_shell_session shell({.directory = place.path(), .columns = columns_at_start});
     shell.type("cat\r");
     shell.wait_for("cat\r\n");
-    shell.wait_for_system_call(SYS_wait4);
+    shell.wait_for_system_call({SYS_wait4, SYS_rt_sigsuspend});
     shell.resize(50, 40);
     shell.press_ctrl_d();
     shell.wait_for_prompt();

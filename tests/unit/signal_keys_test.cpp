@@ -1,8 +1,11 @@
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <poll.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <csignal>
+#include <string>
 #include <vector>
 
 #include "signals/keys.h"
@@ -95,6 +98,40 @@ TEST_F(KeyRecord, AKeyHeldBeforeTheWaitEndsIt) {
   EXPECT_EQ(polled, -1) << "the wait ended by the key, not by running out of time";
   EXPECT_TRUE(kw_see_to_keys());
   EXPECT_EQ(answered, (std::vector<int>{SIGINT}));
+}
+
+// A write registered as the one Ctrl-C must not leave waiting: the key makes it fail at once on a
+// full pipe, where it would wait for a reader; Ctrl-\ and a key after the write was let go leave
+// the descriptor as it was.
+TEST_F(KeyRecord, CtrlCWakesTheRegisteredWriteAlone) {
+  struct t_case {
+    int key;
+    bool registered;
+    bool woken;
+  };
+  for (const t_case &c :
+       {t_case{SIGINT, true, true}, t_case{SIGQUIT, true, false}, t_case{SIGINT, false, false}}) {
+    SCOPED_TRACE("key " + std::to_string(c.key) + (c.registered ? " registered" : " let go"));
+    int ends[2];
+    ASSERT_EQ(pipe(ends), 0);
+    kw_wake_on_ctrlc(ends[1]);
+    if (!c.registered) kw_wake_on_ctrlc(-1);
+    errno = 0;
+    kw_record_key(c.key);
+    EXPECT_EQ(errno, 0) << "the handler keeps errno";
+    kw_wake_on_ctrlc(-1);
+    const bool non_blocking = (fcntl(ends[1], F_GETFL) & O_NONBLOCK) != 0;
+    EXPECT_EQ(non_blocking, c.woken);
+    if (non_blocking) {
+      const std::string block(64 * 1024, 'x');
+      ssize_t written = 0;
+      while (written >= 0) written = write(ends[1], block.data(), block.size());
+      EXPECT_EQ(errno, EAGAIN) << "a full pipe fails the write instead of holding it";
+    }
+    close(ends[0]);
+    close(ends[1]);
+    kw_see_to_keys();
+  }
 }
 
 }  // namespace
