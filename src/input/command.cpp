@@ -10,7 +10,8 @@ namespace {
 
 class t_command_source final : public t_line_source {
  public:
-  explicit t_command_source(std::string_view text) : reader_(text), descriptor_(kNoDescriptor) {}
+  explicit t_command_source(std::string_view text)
+      : reader_(text), descriptor_(t_reading_fd::none()) {}
   // A script's first line is skipped when it names the program to run it with.
   explicit t_command_source(t_unique_fd script)
       : script_(std::move(script)),
@@ -30,12 +31,10 @@ class t_command_source final : public t_line_source {
   }
 
  private:
-  // A text is read from no descriptor; any value but -1, which means taken away, says so.
-  static constexpr int kNoDescriptor = -2;
   // Outlives the reader of it.
   t_unique_fd script_;
   t_input_reader reader_;
-  const int descriptor_;
+  const t_reading_fd descriptor_;
   bool skip_interpreter_ = false;
 };
 

@@ -14,7 +14,7 @@
 
 namespace {
 
-const int standard_descriptor = 0;
+const t_reading_fd standard_descriptor(0);
 
 // Marks the time a command line is read: only then do Ctrl-C and Ctrl-\ drop what was read. The
 // keys that came before and while it is read are seen to as it starts and ends.
@@ -22,24 +22,24 @@ class t_command_reading {
  public:
   t_command_reading() {
     kw_see_to_keys();
-    kw_line_run().dropped_by = 0;
+    kw_line_run().drop_watch.watch();
   }
   t_command_reading(const t_command_reading &) = delete;
   t_command_reading &operator=(const t_command_reading &) = delete;
   ~t_command_reading() {
     kw_see_to_keys();
-    kw_line_run().dropped_by = kNotReading;
+    kw_line_run().drop_watch.stop();
   }
 };
 
-t_read kw_read_plain_line(t_command_line &line, const int *dropped);
+t_read kw_read_plain_line(t_command_line &line, const t_drop_watch *drop);
 void kw_echo(std::string_view prompt, std::string_view line);
 
 // Off a terminal nobody sees where a line stops and the next starts: a key drops the line being
 // read whole, with its documents, and the next line starts after its end.
 class t_plain_source final : public t_person_source {
  public:
-  t_plain_source() : t_person_source(nullptr, &kw_line_run().dropped_by) {}
+  t_plain_source() : t_person_source(nullptr, &kw_line_run().drop_watch) {}
 
  private:
   std::optional<t_command_line> read_after(const std::string &prompt) override;
@@ -65,10 +65,7 @@ std::unique_ptr<t_line_source> kw_terminal_plain_source() {
 }
 
 bool kw_input_interrupt(int num) {
-  int &dropped_by = kw_line_run().dropped_by;
-  if (dropped_by == kNotReading) return false;
-  if (dropped_by == 0) dropped_by = num;
-  return true;
+  return kw_line_run().drop_watch.drop(num);
 }
 
 namespace {
@@ -81,7 +78,7 @@ std::optional<t_command_line> t_plain_source::read_after(const std::string &prom
   t_command_line line;
   t_read got;
   while (true) {
-    got = kw_read_plain_line(line, &kw_line_run().dropped_by);
+    got = kw_read_plain_line(line, &kw_line_run().drop_watch);
     if (got != t_read::interrupted || line.lost) break;
     // A key before any byte of the line leaves nothing to drop; the rest of a dropped line is
     // read to its end whatever key comes next: it runs not, but its documents are found in it
@@ -92,9 +89,9 @@ std::optional<t_command_line> t_plain_source::read_after(const std::string &prom
       break;
     }
     // Ctrl-\ drops what was read without a word; Ctrl-C shows the prompt anew.
-    if (kw_line_run().dropped_by == SIGINT) kw_echo(prompt, line.text);
+    if (kw_line_run().drop_watch.key() == SIGINT) kw_echo(prompt, line.text);
     line = {};
-    kw_line_run().dropped_by = 0;
+    kw_line_run().drop_watch.watch();
   }
   if (got == t_read::end && line.text.empty() && !line.dropped) {
     kw_write_all(1, prompt);
@@ -112,12 +109,12 @@ std::optional<t_command_line> t_terminal_plain_source::read_after(const std::str
   kw_write_all(1, prompt);
   t_command_line line;
   t_read got;
-  while ((got = kw_read_plain_line(line, &kw_line_run().dropped_by)) == t_read::interrupted ||
+  while ((got = kw_read_plain_line(line, &kw_line_run().drop_watch)) == t_read::interrupted ||
          line.lost) {
     kw_write_all(1, "\n");
     kw_write_all(1, prompt);
     line = {};
-    kw_line_run().dropped_by = 0;
+    kw_line_run().drop_watch.watch();
   }
   // The modes the line was typed in.
   modes_.save();
@@ -125,9 +122,9 @@ std::optional<t_command_line> t_terminal_plain_source::read_after(const std::str
   return line;
 }
 
-// The next command line of standard input, which the key recorded in dropped, if any, drops.
-t_read kw_read_plain_line(t_command_line &line, const int *dropped) {
-  return kw_read_command_line(kw_standard_input(), {&standard_descriptor, dropped}, line);
+// The next command line of standard input, which a key the watch sees, if any, drops.
+t_read kw_read_plain_line(t_command_line &line, const t_drop_watch *drop) {
+  return kw_read_command_line(kw_standard_input(), {&standard_descriptor, drop}, line);
 }
 
 // The prompt, the line and "\n" in one write: what the editor shows for a line that fits.

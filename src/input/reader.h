@@ -12,16 +12,18 @@
 #include <string>
 #include <string_view>
 
+#include "utils/drop_watch.h"
+#include "utils/reading_fd.h"
 #include "utils/unique_fd.h"
 
 // How a read ended.
 enum class t_read { line, end, interrupted };
 
 struct t_line_request {
-  // The descriptor read, fetched anew for every call: -1 once Ctrl-C has taken it away.
-  const int *fd = nullptr;
-  // Set when a key drops the line being read; none for a here-document.
-  const int *dropped = nullptr;
+  // The descriptor read, fetched anew for every call: Ctrl-C may take it away meanwhile.
+  const t_reading_fd *fd = nullptr;
+  // Tells when a key drops the line being read; none where no key does.
+  const t_drop_watch *drop = nullptr;
 };
 
 // A line ends at "\n", at "\r" or at the pair "\r\n", which is one line end: scripts written

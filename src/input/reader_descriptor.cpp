@@ -30,7 +30,7 @@ t_read t_input_reader::fill(const t_line_request &request) {
   if (kind_ == t_kind::ended) return t_read::end;
   while (true) {
     if (!still_wanted(request)) return t_read::interrupted;
-    const ssize_t got = load(*request.fd, request);
+    const ssize_t got = load(request.fd->get(), request);
     if (got > 0) {
       end_ = static_cast<std::size_t>(got);
       // Blocks grow while a line or a document goes on, so a long one costs linear time.
@@ -179,7 +179,7 @@ namespace {
 // The keys that came are seen to first: one of them may take the reading away.
 bool still_wanted(const t_line_request &request) {
   kw_see_to_keys();
-  return *request.fd != -1 && (request.dropped == nullptr || *request.dropped == 0);
+  return !request.fd->is_taken_away() && (request.drop == nullptr || request.drop->reading());
 }
 
 // Waits until the request's descriptor has input or a key came; false when the key took the
@@ -190,7 +190,7 @@ bool kw_wait_for_input(const t_line_request &request) {
   {
     const t_held_signals held({SIGINT, SIGQUIT});
     if (still_wanted(request)) {
-      pollfd ready{*request.fd, POLLIN, 0};
+      pollfd ready{request.fd->get(), POLLIN, 0};
       ppoll(&ready, 1, nullptr, &held.saved());
     }
   }

@@ -146,8 +146,8 @@ std::optional<t_command_line> t_person_source::command_line() {
 }
 
 t_document_input t_person_source::documents() {
-  static const int standard_descriptor = 0;
-  return {kw_standard_input(), &standard_descriptor, true, pasted_, document_dropped_};
+  static const t_reading_fd standard_descriptor(0);
+  return {kw_standard_input(), &standard_descriptor, true, pasted_, document_drop_};
 }
 
 void t_person_source::give_back() {

@@ -27,15 +27,15 @@ struct t_command_line {
 struct t_document_input {
   t_input_reader &reader;
   // The descriptor read, unless a duplicate of it is read instead.
-  const int *descriptor;
+  const t_reading_fd *descriptor;
   // Typed by a person: each line after a "> ", read through a duplicate of standard input that
   // Ctrl-C can take away.
   bool from_person;
   // Lines pasted at the terminal and not used yet, read before the reader's; none off one.
   t_pasted_lines *pasted = nullptr;
-  // Off a terminal, where no duplicate is read: set by Ctrl-C or Ctrl-\ to drop the line whose
-  // document is being read. Reading a document sets it to 0 and back to kNotReading after.
-  int *dropped = nullptr;
+  // Off a terminal, where no duplicate is read: Ctrl-C or Ctrl-\ drops the line whose document
+  // is being read. Reading a document watches it, and stops after.
+  t_drop_watch *drop = nullptr;
 
   // As the reader's, taking the pasted lines first. A part taken from them is shown, for the
   // terminal has not shown it.

@@ -24,9 +24,9 @@ std::unique_ptr<t_line_source> kw_script_source(t_unique_fd script);
 class t_person_source : public t_line_source {
  public:
   // pasted: the lines pasted ahead, which documents take first; none where nothing is pasted.
-  // document_dropped: the flag that drops the line of a document, where signals do so.
-  explicit t_person_source(t_pasted_lines *pasted, int *document_dropped = nullptr)
-      : pasted_(pasted), document_dropped_(document_dropped) {}
+  // document_drop: the watch through which a key drops the line of a document, where keys do so.
+  explicit t_person_source(t_pasted_lines *pasted, t_drop_watch *document_drop = nullptr)
+      : pasted_(pasted), document_drop_(document_drop) {}
   std::optional<t_command_line> command_line() final;
   t_document_input documents() final;
   void give_back() final;
@@ -42,5 +42,5 @@ class t_person_source : public t_line_source {
 
  private:
   t_pasted_lines *pasted_;
-  int *document_dropped_;
+  t_drop_watch *document_drop_;
 };

@@ -10,8 +10,8 @@
 #include <optional>
 #include <vector>
 
-// A drop flag's value while nothing is read that a key could drop.
-constexpr int kNotReading = -1;
+#include "utils/drop_watch.h"
+#include "utils/reading_fd.h"
 
 enum class t_line_state { none, runs, interrupted };
 // Where a wait of the shell itself stands: an open or a write to a FIFO.
@@ -36,12 +36,11 @@ struct t_started {
 struct t_line_run {
   t_line_state state = t_line_state::none;
   t_line_documents documents;
-  // The descriptor a person's document is read from at a terminal; -1 when none is, or once
-  // Ctrl-C took it away from the reading.
-  int terminal_document = -1;
-  // Off a terminal, the key that dropped the command line or the document being read; 0 when
-  // none did.
-  int dropped_by = kNotReading;
+  // The descriptor a person's document is read from at a terminal; none while no document is
+  // read there.
+  t_reading_fd terminal_document = t_reading_fd::none();
+  // Off a terminal, whether a key dropped the command line or the document being read.
+  t_drop_watch drop_watch;
   t_wait_state wait = t_wait_state::none;
   // The descriptor a waiting write writes to; -1 while an open waits.
   int waiting_write = -1;

@@ -25,12 +25,12 @@
 namespace {
 
 t_line_documents &line_documents();
-int &terminal_document();
+t_reading_fd &terminal_document();
 
 // Reads a document from where the line came from. A person's at a terminal is read through a
 // duplicate of standard input, which Ctrl-C takes away from the reading without closing standard
-// input; off a terminal a key sets the input's drop flag instead, and the line is dropped with
-// all its documents. The keys that came before or while it is read are seen to as it starts and
+// input; off a terminal a key drops the line through the input's drop watch instead, with all
+// its documents. The keys that came before or while it is read are seen to as it starts and
 // ends: what they do depends on it. However the reading ends, returned or thrown out of, the
 // document has been taken to its end unless Ctrl-C at a terminal ended it. Without a descriptor
 // to spare, the document is read from standard input itself, so that it can still be thrown
@@ -41,16 +41,16 @@ class t_heredoc_reading {
       : input_(kw_input().documents()),
         duplicated_(needs_duplicate() ? fcntl(0, F_DUPFD_CLOEXEC, 0) : -1) {
     kw_see_to_keys();
-    terminal_document() = duplicated_.get();
-    if (input_.dropped != nullptr) *input_.dropped = 0;
+    terminal_document() = duplicated_ ? t_reading_fd(duplicated_.get()) : t_reading_fd::none();
+    if (input_.drop != nullptr) input_.drop->watch();
   }
   t_heredoc_reading(const t_heredoc_reading &) = delete;
   t_heredoc_reading &operator=(const t_heredoc_reading &) = delete;
   ~t_heredoc_reading() {
     kw_see_to_keys();
-    if (input_.dropped != nullptr) *input_.dropped = kNotReading;
+    if (input_.drop != nullptr) input_.drop->stop();
     const bool ended = interrupted();
-    terminal_document() = -1;
+    terminal_document() = t_reading_fd::none();
     if (ended)
       line_documents().interrupted = true;
     else
@@ -58,11 +58,11 @@ class t_heredoc_reading {
   }
   // False when no descriptor was to be had for a person's document: it cannot be kept.
   bool readable() const { return !needs_duplicate() || duplicated_; }
-  bool interrupted() const { return duplicated_ && terminal_document() == -1; }
+  bool interrupted() const { return duplicated_ && terminal_document().is_taken_away(); }
   // A signal off a terminal dropped the line.
-  bool signal_dropped() const { return input_.dropped != nullptr && *input_.dropped > 0; }
+  bool signal_dropped() const { return input_.drop != nullptr && input_.drop->dropped(); }
   const t_document_input &input() const { return input_; }
-  t_line_request request() const { return {descriptor(), input_.dropped}; }
+  t_line_request request() const { return {descriptor(), input_.drop}; }
   // What is thrown away is read to its end whatever signal comes off a terminal: the line is
   // dropped already.
   t_line_request skip_request() const { return {descriptor(), nullptr}; }
@@ -72,8 +72,10 @@ class t_heredoc_reading {
   }
 
  private:
-  bool needs_duplicate() const { return input_.from_person && input_.dropped == nullptr; }
-  const int *descriptor() const { return duplicated_ ? &terminal_document() : input_.descriptor; }
+  bool needs_duplicate() const { return input_.from_person && input_.drop == nullptr; }
+  const t_reading_fd *descriptor() const {
+    return duplicated_ ? &terminal_document() : input_.descriptor;
+  }
 
   const t_document_input input_;
   const t_unique_fd duplicated_;
@@ -119,12 +121,12 @@ t_opened kw_document_lost(t_data &data, const char *call, int error);
 }  // namespace
 
 bool kw_reads_terminal_document() {
-  return terminal_document() != -1;
+  return terminal_document().has_fd();
 }
 
 bool kw_end_terminal_document() {
-  if (terminal_document() == -1) return false;
-  terminal_document() = -1;
+  if (!terminal_document().has_fd()) return false;
+  terminal_document().take_away();
   return true;
 }
 
@@ -163,7 +165,7 @@ t_line_documents &line_documents() {
   return kw_line_run().documents;
 }
 
-int &terminal_document() {
+t_reading_fd &terminal_document() {
   return kw_line_run().terminal_document;
 }
 

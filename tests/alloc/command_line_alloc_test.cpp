@@ -24,7 +24,7 @@ int read_two_lines(unsigned long n, int input, int err) {
   dup2(input, 0);
   dup2(err, 2);
   dup2(open("/dev/null", O_WRONLY), 1);
-  const int standard_input = 0;
+  const t_reading_fd standard_input(0);
   const t_line_request request{&standard_input, nullptr};
   t_input_reader &reader = kw_standard_input();
   t_command_line first;

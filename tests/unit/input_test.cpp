@@ -225,10 +225,10 @@ const t_content kContents[] = {
 class InputReader : public testing::TestWithParam<std::tuple<t_source, t_content>> {
  protected:
   t_line_request request_for(const t_input_source &source) {
-    fd_ = source.fd();
+    fd_ = t_reading_fd(source.fd());
     return {&fd_, nullptr};
   }
-  int fd_ = -1;
+  t_reading_fd fd_ = t_reading_fd::none();
 };
 
 // Every source but the packet sockets, whose packets cannot be given back in part.
@@ -317,7 +317,7 @@ class InputReaderCutPair : public testing::Test {
  protected:
   void SetUp() override {
     ASSERT_EQ(pipe(ends_), 0);
-    fd_ = ends_[0];
+    fd_ = t_reading_fd(ends_[0]);
     reader_.emplace(ends_[0]);
     ASSERT_EQ(write(ends_[1], "a\r", 2), 2);
     std::string line;
@@ -334,7 +334,7 @@ class InputReaderCutPair : public testing::Test {
   }
 
   int ends_[2] = {-1, -1};
-  int fd_ = -1;
+  t_reading_fd fd_ = t_reading_fd::none();
   std::optional<t_input_reader> reader_;
 };
 
@@ -360,7 +360,7 @@ TEST(InputReaderRequest, ATakenAwayDescriptorInterruptsTheRead) {
   int ends[2];
   ASSERT_EQ(pipe(ends), 0);
   t_input_reader reader(ends[0]);
-  const int taken_away = -1;
+  const t_reading_fd taken_away = t_reading_fd::taken_away();
   std::string line;
   EXPECT_EQ(reader.read_line(line, {&taken_away, nullptr}), t_read::interrupted);
   close(ends[0]);
@@ -381,15 +381,15 @@ TEST(InputReaderRequest, ADroppedLineInterruptsTheWaitAndKeepsWhatWasRead) {
   ASSERT_EQ(pipe(ends), 0);
   t_input_reader reader(ends[0]);
   ASSERT_EQ(write(ends[1], "echo hel", 8), 8);
-  static int dropped = 0;
+  static t_drop_watch drop_watch;
   static std::atomic<bool> answered = false;
-  dropped = 0;
+  drop_watch.watch();
   answered = false;
-  kw_keys_answered_by([](int) {
-    dropped = 1;
+  kw_keys_answered_by([](int num) {
+    drop_watch.drop(num);
     answered = true;
   });
-  const int fd = ends[0];
+  const t_reading_fd fd(ends[0]);
   struct sigaction drop = {}, saved = {};
   drop.sa_handler = kw_record_key;
   drop.sa_flags = SA_RESTART;
@@ -407,7 +407,7 @@ TEST(InputReaderRequest, ADroppedLineInterruptsTheWaitAndKeepsWhatWasRead) {
     }
   });
   std::string line;
-  const t_read got = reader.read_line(line, {&fd, &dropped});
+  const t_read got = reader.read_line(line, {&fd, &drop_watch});
   interrupter.join();
   sigaction(SIGINT, &saved, nullptr);
   kw_keys_answered_by(nullptr);
@@ -433,7 +433,7 @@ TEST(InputReaderSkip, TellsWhetherTheLineWasTheTextWithoutKeepingIt) {
   for (const t_case &c : cases) {
     t_input_source source(t_source::pipe, c.input);
     t_input_reader reader(source.fd());
-    const int fd = source.fd();
+    const t_reading_fd fd(source.fd());
     const t_line_request request{&fd, nullptr};
     bool matched = !c.matched;
     EXPECT_EQ(reader.skip_line(c.kept, "EOF", matched, request), t_read::line) << c.input;
@@ -448,7 +448,7 @@ TEST(InputReaderSkip, TellsWhetherTheLineWasTheTextWithoutKeepingIt) {
 TEST(InputReaderTypedAhead, BytesAfterTheLastLineAreHandedOutOneByOne) {
   t_input_source source(t_source::file, "a\nbc");
   t_input_reader reader(source.fd());
-  const int fd = source.fd();
+  const t_reading_fd fd(source.fd());
   std::string line;
   ASSERT_EQ(reader.read_line(line, {&fd, nullptr}), t_read::line);
   EXPECT_EQ(reader.take_byte(), 'b');
@@ -460,7 +460,7 @@ TEST(InputReaderErrors, AFailedReadEndsTheInput) {
   int fd = open("/", O_RDONLY | O_DIRECTORY);
   ASSERT_GE(fd, 0);
   t_input_reader reader(fd);
-  const int source = fd;
+  const t_reading_fd source(fd);
   std::string line;
   EXPECT_EQ(reader.read_line(line, {&source, nullptr}), t_read::end);
   close(fd);
@@ -472,7 +472,7 @@ TEST(InputReaderErrors, AFailedReadEndsTheInput) {
 TEST(InputReaderErrors, AnOffsetThatCannotBePutBackKeepsTheLinesReadAhead) {
   t_input_source source(t_source::file, "one\ntwo\nthree\n");
   t_input_reader reader(source.fd());
-  const int fd = source.fd();
+  const t_reading_fd fd(source.fd());
   const t_line_request request{&fd, nullptr};
   std::string line;
   ASSERT_EQ(reader.read_line(line, request), t_read::line);
@@ -501,7 +501,7 @@ TEST(PacketInputReader, APacketLargerThanTheBlockIsHandedOutWhole) {
     t_input_source source(kind,
                           std::vector<std::string>{first + "\nshort\n" + third + "\n", "last"});
     t_input_reader reader(source.fd());
-    const int fd = source.fd();
+    const t_reading_fd fd(source.fd());
     EXPECT_TRUE(lines_to_the_end(reader, {&fd, nullptr}) ==
                 (std::vector<std::string>{first, "short", third, "last"}));
   }
@@ -514,7 +514,7 @@ TEST(PacketInputReader, WhatAPacketHoldsPastTheLineStaysForTheNextLines) {
     SCOPED_TRACE(packet_name(kind));
     t_input_source source(kind, std::vector<std::string>{"one\ntwo\n", "three\n"});
     t_input_reader reader(source.fd());
-    const int fd = source.fd();
+    const t_reading_fd fd(source.fd());
     const t_line_request request{&fd, nullptr};
     std::string line;
     ASSERT_EQ(reader.read_line(line, request), t_read::line);
@@ -536,7 +536,7 @@ TEST(PacketInputReader, TheEndOfTheInputStaysInTheSocket) {
     SCOPED_TRACE(packet_name(kind));
     t_input_source source(kind, std::vector<std::string>{"one\n"});
     t_input_reader reader(source.fd());
-    const int fd = source.fd();
+    const t_reading_fd fd(source.fd());
     const t_line_request request{&fd, nullptr};
     EXPECT_EQ(lines_to_the_end(reader, request), std::vector<std::string>{"one"});
     char byte;
@@ -567,7 +567,7 @@ TEST(PacketInputReader, APacketThatFindsNoRoomIsThrownAway) {
       t_input_source source(kind, std::vector<std::string>{std::string(200000, 'x'), "\nnext\n",
                                                            std::string(200000, 'y'), "\nEOF\n"});
       t_input_reader reader(source.fd());
-      const int fd = source.fd();
+      const t_reading_fd fd(source.fd());
       const t_line_request request{&fd, nullptr};
       std::string line;
       line.reserve(100);
