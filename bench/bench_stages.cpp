@@ -94,12 +94,12 @@ std::size_t all_stages(t_data &data, const std::string &line) {
 // per line.
 std::size_t parse_and_run(t_data &data, const std::string &shaped) {
   std::size_t words = 0;
-  data.cmds = kw_cmds_parser(shaped);
+  data.line.cmds = kw_cmds_parser(shaped);
   if (kw_cmds_preparer(data) == t_prepared::ready) {
-    words = data.cmds.empty() ? 0 : data.cmds.front().args.size();
+    words = data.line.cmds.empty() ? 0 : data.line.cmds.front().args.size();
     kw_cmds_executor(data);
   }
-  data.cmds.clear();
+  data.line.cmds.clear();
   return words;
 }
 

@@ -11,7 +11,17 @@ t_line_feed &kw_no_lines() {
   return none;
 }
 
+namespace {
+
+// Made before main, so before the hangup's handler can reach its line.
+t_data data;
+
+}  // namespace
+
 t_data &kw_get_data() {
-  static t_data data;
   return data;
+}
+
+t_line_run &kw_line_run() {
+  return data.line;
 }

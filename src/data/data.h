@@ -3,7 +3,7 @@
 
 #include <vector>
 
-#include "cmd/cmd.h"
+#include "data/line_run.h"
 #include "env/env.h"
 
 // What a line leaves the shell to do.
@@ -38,7 +38,7 @@ t_line_feed &kw_no_lines();
 struct t_data {
   t_line_feed *input = &kw_no_lines();
   t_env_store env;
-  std::vector<t_cmd> cmds;  // the commands of the current line; empty between lines
+  t_line_run line;  // the line being run
   int exit_code = 0;
 };
 

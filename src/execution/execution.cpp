@@ -30,13 +30,13 @@ void kw_close_from(t_data &data, std::size_t from);
 
 t_outcome kw_cmds_executor(t_data &data) {
   try {
-    for (std::size_t i = 0; i < data.cmds.size(); ++i) {
+    for (std::size_t i = 0; i < data.line.cmds.size(); ++i) {
       if (kw_line_interrupted()) {
         kw_drop_from(data, i, 130);
         return t_outcome::next_line;
       }
-      t_cmd &cmd = data.cmds[i];
-      t_cmd *const next = i + 1 < data.cmds.size() ? &data.cmds[i + 1] : nullptr;
+      t_cmd &cmd = data.line.cmds[i];
+      t_cmd *const next = i + 1 < data.line.cmds.size() ? &data.line.cmds[i + 1] : nullptr;
       if (next != nullptr) {
         if (const int error = kw_link(cmd, *next); error != 0) {
           kw_give_up(data, i, {"pipe", error});
@@ -58,7 +58,8 @@ t_outcome kw_cmds_executor(t_data &data) {
       }
     }
     // A pipeline ends as its last command does: one dropped leaves its redirection's status.
-    if (!data.cmds.empty() && data.cmds.back().dropped) kw_drop_from(data, data.cmds.size(), 1);
+    if (!data.line.cmds.empty() && data.line.cmds.back().dropped)
+      kw_drop_from(data, data.line.cmds.size(), 1);
   } catch (const std::bad_alloc &) {
     // The line is dropped where it stands and what it started is waited for by the caller.
     kw_close_from(data, 0);
@@ -113,7 +114,7 @@ void kw_give_up(t_data &data, std::size_t from, const t_failure &failure) {
 void kw_drop_from(t_data &data, std::size_t from, int status) {
   kw_close_from(data, from);
   const t_programs_foreground foreground;
-  for (t_cmd &cmd : data.cmds) {
+  for (t_cmd &cmd : data.line.cmds) {
     int ended = 0;
     if (cmd.pid > 0) kw_wait_child(cmd.pid, ended);
     cmd.pid = 0;
@@ -124,7 +125,8 @@ void kw_drop_from(t_data &data, std::size_t from, int status) {
 // Closes the pipe ends of the commands that did not start: a program writing into a full pipe
 // would otherwise wait for a reader that never comes, and the shell would wait for that program.
 void kw_close_from(t_data &data, std::size_t from) {
-  for (std::size_t i = from; i < data.cmds.size(); ++i) kw_close_descriptors(data.cmds[i]);
+  for (std::size_t i = from; i < data.line.cmds.size(); ++i)
+    kw_close_descriptors(data.line.cmds[i]);
 }
 
 }  // namespace

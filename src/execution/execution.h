@@ -1,4 +1,4 @@
-// Runs the command records of data.cmds: built-ins in the shell, other commands as children.
+// Runs the command records of data.line.cmds: built-ins in the shell, other commands as children.
 #pragma once
 
 #include "data/data.h"

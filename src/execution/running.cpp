@@ -9,7 +9,7 @@
 #include <optional>
 #include <vector>
 
-#include "line_run/line_run.h"
+#include "data/line_run.h"
 #include "signals/keys.h"
 #include "utils/signal_mask.h"
 

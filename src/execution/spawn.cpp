@@ -45,10 +45,13 @@ int kw_executor(t_data &data, t_cmd &cmd) {
   // The last line of a command string, when it is one program, leaves the shell nothing to do
   // after it: the program takes the shell's place instead of a process of its own, set up as a
   // child would be.
-  const t_program program{
-      cmd.fd_in.chosen(0),      cmd.fd_out.chosen(1), cmd.executable->c_str(), argv.data(), envp,
-      &cmd == &data.cmds.back()};
-  if (data.cmds.size() == 1 && data.input->nothing_follows()) kw_child(program);
+  const t_program program{cmd.fd_in.chosen(0),
+                          cmd.fd_out.chosen(1),
+                          cmd.executable->c_str(),
+                          argv.data(),
+                          envp,
+                          &cmd == &data.line.cmds.back()};
+  if (data.line.cmds.size() == 1 && data.input->nothing_follows()) kw_child(program);
   // The program reads standard input from just after the line that started it.
   data.input->give_back();
   cmd.pid = kw_start(program);

@@ -26,7 +26,7 @@ void kw_answer_the_key(int num);
 void kw_cmds_waiter(t_data &data) {
   {
     const t_programs_foreground foreground;
-    for (const t_cmd &cmd : data.cmds) {
+    for (const t_cmd &cmd : data.line.cmds) {
       if (cmd.own_cmd || cmd.pid <= 0) continue;
       int status = 0;
       if (!kw_wait_child(cmd.pid, status)) continue;

@@ -6,9 +6,9 @@
 #include <csignal>
 #include <string_view>
 
+#include "data/line_run.h"
 #include "input/sources.h"
 #include "input/terminal.h"
-#include "line_run/line_run.h"
 #include "output/output.h"
 #include "signals/keys.h"
 

@@ -8,8 +8,8 @@
 #include <string>
 
 #include "data/data.h"
+#include "data/line_run.h"
 #include "input/reader.h"
-#include "line_run/line_run.h"
 
 struct t_invocation;
 class t_pasted_lines;

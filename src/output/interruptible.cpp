@@ -6,7 +6,7 @@
 
 #include <cerrno>
 
-#include "line_run/line_run.h"
+#include "data/line_run.h"
 #include "signals/keys.h"
 #include "utils/signal_dispositions.h"
 #include "utils/unique_fd.h"

@@ -14,7 +14,7 @@ bool kw_executable_parse(t_data &data, t_cmd &cmd);
 }  // namespace
 
 t_prepared kw_cmds_preparer(t_data &data) {
-  for (t_cmd &cmd : data.cmds)
+  for (t_cmd &cmd : data.line.cmds)
     if (kw_cmd_preparer(data, cmd) == t_prepared::line_refused) return t_prepared::line_refused;
   return t_prepared::ready;
 }

@@ -13,9 +13,9 @@
 #include <utility>
 
 #include "data/data.h"
+#include "data/line_run.h"
 #include "expand/env_fill.h"
 #include "input/source.h"
-#include "line_run/line_run.h"
 #include "output/message.h"
 #include "output/output.h"
 #include "signals/keys.h"

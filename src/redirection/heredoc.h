@@ -5,7 +5,7 @@
 #include <string>
 #include <string_view>
 
-#include "line_run/line_run.h"
+#include "data/line_run.h"
 #include "redirection/opened.h"
 
 struct t_data;

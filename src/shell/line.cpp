@@ -45,20 +45,20 @@ t_outcome kw_vorn(t_data &data, std::string_view line) {
     checked = true;
     line_clean = kw_formater(data, line);
     if (line_clean.empty()) return t_outcome::next_line;
-    data.cmds = kw_cmds_parser(line_clean);
+    data.line.cmds = kw_cmds_parser(line_clean);
     if (kw_cmds_preparer(data) == t_prepared::line_refused) {
-      data.cmds.clear();
+      data.line.cmds.clear();
       kw_throw_away_unread_documents(line_clean);
       return t_outcome::next_line;
     }
     if (kw_cmds_executor(data) == t_outcome::stop_shell) return t_outcome::stop_shell;
     kw_cmds_waiter(data);
-    data.cmds.clear();
+    data.line.cmds.clear();
   } catch (const std::bad_alloc &) {
     kw_error_message("vorn: malloc failed\n");
     // Nothing of the dropped line may reach the next one; what it started is waited for.
     kw_cmds_waiter(data);
-    data.cmds.clear();
+    data.line.cmds.clear();
     if (checked) return kw_drop_documents(data, line, std::move(line_clean));
   }
   return t_outcome::next_line;

@@ -48,7 +48,7 @@ int main(int argc, char **argv) {
   }
   // Whatever reads standard input after the shell starts where the shell stopped.
   input.give_back();
-  data.cmds.clear();
+  data.line.cmds.clear();
   data.env.clear();
   return data.exit_code;
 }

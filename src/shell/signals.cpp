@@ -64,9 +64,9 @@ void kw_quit(int num) {
   if (kw_input_uses_editor()) kw_input_clear_line(num);
 }
 
-// A hangup ends the shell wherever it is, in a call that restarts too: it cannot wait for the
-// main flow. What it calls (kill, killpg, signal, raise) is async-signal-safe, and what it reads
-// of the line's programs is written with the signals held.
+// A hangup ends the shell wherever it is, also in a FIFO's open that nothing else could cut
+// short: it cannot wait for the main flow. What it calls (kill, killpg, signal, raise) is
+// async-signal-safe, and what it reads of the line's programs is written with the signals held.
 // A program of the line may have the terminal's foreground, which the terminal's own hangup
 // reaches; the others, and a program that took the foreground from them, hear of it only here.
 void kw_hangup(int num) {

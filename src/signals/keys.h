@@ -3,15 +3,17 @@
 // key means changes (a line accepted, a here-document begun or ended, a program started), so a
 // key is answered as it would have been the moment it came.
 //
-// The handler of the keys is kw_record_key, which stores into lock-free atomics and calls
-// nothing: async-signal-safe, and errno stays. The hangup's handler is the one that acts, for
-// the reason shell/signals.cpp gives; it calls kill, killpg, signal and raise alone.
+// What a handler may call, all of it async-signal-safe:
+// - SIGINT, SIGQUIT: kw_record_key, which stores into lock-free atomics and, for Ctrl-C and a
+//   write registered with kw_wake_on_ctrlc, calls fcntl; errno stays as it was.
+// - SIGCHLD: kw_child_changed, which does nothing: it only ends the wait for the programs.
+// - SIGHUP: the one handler that acts (shell/signals.cpp says why): kill, killpg, signal, raise.
 //
-// The waits for input (the editor's, the paste's, the reader's) let the keys through only inside
-// ppoll, with them held while they look at the record, so that a key that comes just before the
-// wait still ends it. The waits inside a call that takes no mask (a FIFO's open and write, the
-// wait for programs) are cut short by a key, which restarts no call; one that comes after their
-// last look but before the call waits is seen to when the call returns or the next key comes.
+// A wait lets the keys through only while it sleeps, with them held while it looks at the
+// record, so that a key that comes just before the sleep still ends it: the waits for input
+// (the editor's, the paste's, the reader's) in ppoll, the wait for programs in sigsuspend, and
+// a FIFO's write is made non-blocking by the handler itself. Only a FIFO's open, which nothing
+// but the signal can cut short, sees a key that came after its last look at the next key.
 #pragma once
 
 // For the handlers of SIGINT and SIGQUIT.

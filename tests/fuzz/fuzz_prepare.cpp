@@ -58,7 +58,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t *bytes, std::size_t siz
     add_sort(data.env, t_env{"PATH", sandbox.path().string(), true});
     fuzz::t_stderr_capture capture;
     t_prepared result = t_prepared::ready;
-    data.cmds = kw_cmds_parser(line);
+    data.line.cmds = kw_cmds_parser(line);
     sandbox.run_inside([&] { result = kw_cmds_preparer(data); });
     const std::string messages = capture.take();
     fuzz::check((result == t_prepared::line_refused) == expected.refused,
@@ -144,9 +144,9 @@ void check_descriptors(const t_cmd &cmd, const t_record &record, const fuzz::t_s
 
 void check_records(const t_data &data, const t_prepared_line &expected,
                    const fuzz::t_sandbox &sandbox) {
-  fuzz::check(data.cmds.size() == expected.records.size(), "one record per piece kept");
-  for (std::size_t i = 0; i < std::min(data.cmds.size(), expected.records.size()); ++i) {
-    const t_cmd &cmd = data.cmds[i];
+  fuzz::check(data.line.cmds.size() == expected.records.size(), "one record per piece kept");
+  for (std::size_t i = 0; i < std::min(data.line.cmds.size(), expected.records.size()); ++i) {
+    const t_cmd &cmd = data.line.cmds[i];
     const t_record &record = expected.records[i];
     fuzz::check(cmd.args == record.args, "the words of a record");
     fuzz::check(cmd.executable == record.executable, "the executable of a record");

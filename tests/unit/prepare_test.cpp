@@ -45,7 +45,7 @@ class Preparing {
   // Parses and prepares the line: the result and what it wrote on standard error.
   std::string prepare(const std::string &line, t_prepared &result) {
     return capture(2, [&] {
-      data_.cmds = kw_cmds_parser(with_dir(line, dir()));
+      data_.line.cmds = kw_cmds_parser(with_dir(line, dir()));
       result = kw_cmds_preparer(data_);
     });
   }
@@ -87,10 +87,10 @@ TEST_P(PreparedRecords, AreFoundAndRedirectedOneAfterTheOther) {
   prepare(c.line, result);
   EXPECT_EQ(result, c.result);
   EXPECT_EQ(data_.exit_code, c.exit_code);
-  ASSERT_EQ(data_.cmds.size(), c.records.size());
+  ASSERT_EQ(data_.line.cmds.size(), c.records.size());
   for (std::size_t i = 0; i < c.records.size(); ++i) {
     const t_record &want = c.records[i];
-    const t_cmd &got = data_.cmds[i];
+    const t_cmd &got = data_.line.cmds[i];
     SCOPED_TRACE("record " + std::to_string(i));
     std::vector<std::string> args;
     for (const std::string &word : want.args) args.push_back(with_dir(word, dir()));
@@ -183,10 +183,10 @@ TEST_P(PrepareOrder, FollowsTheLineFromLeftToRight) {
   EXPECT_EQ(prepare(c.line, result), with_dir(c.messages, dir()));
   EXPECT_EQ(result, c.result);
   EXPECT_EQ(data_.exit_code, c.exit_code);
-  ASSERT_EQ(data_.cmds.size(), c.input.size());
+  ASSERT_EQ(data_.line.cmds.size(), c.input.size());
   for (std::size_t i = 0; i < c.input.size(); ++i) {
     SCOPED_TRACE("command " + std::to_string(i));
-    const t_unique_fd &redirected = data_.cmds[i].fd_in.redirected;
+    const t_unique_fd &redirected = data_.line.cmds[i].fd_in.redirected;
     EXPECT_EQ(static_cast<bool>(redirected), c.input[i].has_value());
     if (redirected && c.input[i]) {
       EXPECT_EQ(read_all(redirected.get()), *c.input[i]);

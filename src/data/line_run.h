@@ -10,6 +10,7 @@
 #include <optional>
 #include <vector>
 
+#include "cmd/cmd.h"
 #include "utils/drop_watch.h"
 #include "utils/reading_fd.h"
 
@@ -34,6 +35,8 @@ struct t_started {
 };
 
 struct t_line_run {
+  // The commands of the line, as parsed and then prepared; empty between lines.
+  std::vector<t_cmd> cmds;
   t_line_state state = t_line_state::none;
   t_line_documents documents;
   // The descriptor a person's document is read from at a terminal; none while no document is
@@ -58,4 +61,5 @@ struct t_line_run {
   bool terminal_handed = false;
 };
 
+// The line being run (t_data::line), for the stages that are not handed the shell's state.
 t_line_run &kw_line_run();
