@@ -8,15 +8,19 @@
 
 #include "output/interruptible.h"
 #include "output/message.h"
+#include "signals/keys.h"
 
+// A write cut short waited, and a key may have cut it: the key is seen to there, before the
+// rest is written, as it would be at any other wait of the shell's.
 bool kw_write_all(int fd, std::string_view bytes) {
   while (!bytes.empty()) {
     ssize_t written = write(fd, bytes.data(), bytes.size());
     if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
+      if (errno != EINTR) return false;
+      written = 0;
     }
     bytes.remove_prefix(static_cast<std::size_t>(written));
+    if (!bytes.empty()) kw_see_to_keys();
   }
   return true;
 }
@@ -25,8 +29,8 @@ bool kw_write_all(int fd, std::span<iovec> pieces) {
   while (!pieces.empty()) {
     ssize_t written = writev(fd, pieces.data(), static_cast<int>(pieces.size()));
     if (written < 0) {
-      if (errno == EINTR) continue;
-      return false;
+      if (errno != EINTR) return false;
+      written = 0;
     }
     // Past the pieces written whole, into the one written in part.
     while (!pieces.empty() && static_cast<std::size_t>(written) >= pieces.front().iov_len) {
@@ -37,6 +41,7 @@ bool kw_write_all(int fd, std::span<iovec> pieces) {
       pieces.front().iov_base = static_cast<char *>(pieces.front().iov_base) + written;
       pieces.front().iov_len -= static_cast<std::size_t>(written);
     }
+    if (!pieces.empty()) kw_see_to_keys();
   }
   return true;
 }

@@ -1,6 +1,7 @@
 #include "signals/keys.h"
 
 #include <fcntl.h>
+#include <unistd.h>
 
 #include <array>
 #include <atomic>
@@ -23,6 +24,8 @@ std::atomic<unsigned> pressed{0};
 std::atomic<unsigned> answered{0};
 
 void (*key_answer)(int num) = nullptr;
+// A child between vfork and execve shares this record, and must leave the keys to the shell.
+const pid_t shell = getpid();
 std::atomic<int> write_to_wake{-1};
 
 void wake_the_write(int num);
@@ -63,7 +66,7 @@ void kw_keys_answered_by(void (*answer)(int num)) {
 // An answer may itself be cut short by a key: that one is answered after it, in this loop. The
 // looks come between a call and the reading of its errno.
 bool kw_see_to_keys() {
-  if (!kw_keys_waiting()) return false;
+  if (!kw_keys_waiting() || getpid() != shell) return false;
   const int error = errno;
   while (kw_keys_waiting()) {
     const unsigned at = answered.load();
