@@ -289,7 +289,7 @@ void check_error_output(const t_shell_session &shell) {
 // through a key sequence whose rest the terminal threw away: Ctrl-G ends the sequence, Ctrl-A
 // Ctrl-K empties the line.
 void back_to_an_empty_line(t_shell_session &shell) {
-  shell.wait_for_system_call({SYS_pselect6, SYS_read, SYS_ppoll, SYS_wait4});
+  shell.wait_for_system_call({SYS_pselect6, SYS_read, SYS_ppoll, SYS_wait4, SYS_rt_sigsuspend});
   shell.press_ctrl_c();
   shell.wait_for_line_editor();
   shell.type("\x07\x01\x0b");
