@@ -479,6 +479,15 @@ void t_shell_session::wait_for_system_call(std::initializer_list<long> numbers) 
   }
 }
 
+void t_shell_session::wait_without_reading(const std::function<bool()> &done,
+                                           std::string_view waiting_for) {
+  const auto deadline = t_clock::now() + kWaitBound;
+  while (!done()) {
+    if (t_clock::now() >= deadline) time_out(waiting_for);
+    poll(nullptr, 0, kTickMs);
+  }
+}
+
 int t_shell_session::wait_exit() {
   return exit_status_of(wait_end());
 }

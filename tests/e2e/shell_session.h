@@ -8,6 +8,7 @@
 #include <termios.h>
 
 #include <filesystem>
+#include <functional>
 #include <initializer_list>
 #include <optional>
 #include <string>
@@ -86,6 +87,7 @@ class t_shell_session {
 
   // The shell's starting directory, as the shell's getcwd sees it.
   const std::filesystem::path &directory() const { return directory_; }
+  pid_t pid() const { return pid_; }
   // The prompt waited for: "<directory>$ ", the starting directory unless follow_directory said
   // otherwise (after a cd).
   const std::string &prompt() const { return prompt_; }
@@ -126,6 +128,9 @@ class t_shell_session {
   void wait_for_system_call(long number);
   // The same for any of the system calls numbered numbers.
   void wait_for_system_call(std::initializer_list<long> numbers);
+  // Waits until done() holds, reading nothing of the terminal meanwhile: what the shell writes
+  // to it waits, once the terminal is full, until the test reads again.
+  void wait_without_reading(const std::function<bool()> &done, std::string_view waiting_for);
   // Waits for the shell to end and gives its exit status; a shell killed by a signal fails the
   // test.
   int wait_exit();

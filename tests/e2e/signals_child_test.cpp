@@ -5,6 +5,7 @@
 #include <string>
 #include <tuple>
 
+#include "helpers/processes.h"
 #include "line_check.h"
 #include "shell_session.h"
 
@@ -99,6 +100,39 @@ INSTANTIATE_TEST_SUITE_P(Signals, ChildKilled,
                                          t_kill_case{SIGTERM, 130, ""},
                                          t_kill_case{SIGINT, 130, "\r\n"},
                                          t_kill_case{SIGQUIT, 130, "Quit (core dumped)\r\n"}));
+
+// A key that cuts short a built-in's write to the terminal, which waits for the terminal to take
+// it, is seen to there: the line's program ends while the output still waits to be read, the
+// answer follows the key's echo, and the line records 130.
+TEST(ChildSignals, AKeyCuttingABuiltInsWriteShortReachesTheLineAtOnce) {
+  for (const auto &[key, answer] : {std::tuple<std::string, std::string>{"\x03", "^C\r\n"},
+                                    {"\x1c", "^\\Quit (core dumped)\r\n"}}) {
+    t_shell_options options;
+    options.environment.push_back("BIG=" + std::string(100000, 'v'));
+    t_shell_session shell(options);
+    const std::string line = "sh -c 'echo $$ > pid; exec sleep 100' | echo $BIG";
+    shell.type(line + "\n");
+    shell.wait_for(line + "\r\n");
+    std::optional<std::string> pid;
+    shell.wait_without_reading(
+        [&] { return (pid = file_text(shell.directory() / "pid")) && pid->ends_with('\n'); },
+        "the program to start");
+    pid->pop_back();
+    const std::string shell_pid = std::to_string(shell.pid());
+    shell.wait_without_reading(
+        [&] {
+          const long call = system_call(shell_pid);
+          return call == SYS_write || call == SYS_writev;
+        },
+        "the shell's write to a full terminal");
+    shell.type(key);
+    shell.wait_without_reading([&] { return process_state(*pid) == 'Z'; },
+                               "the program to end before the output is read");
+    shell.wait_for_prompt();
+    EXPECT_NE(shell.output().find(answer), std::string::npos);
+    EXPECT_EQ(shell.type_line("echo $?"), "130\n");
+  }
+}
 
 }  // namespace
 }  // namespace vorn_e2e

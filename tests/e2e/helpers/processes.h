@@ -22,6 +22,13 @@ inline char process_state(const std::string &pid) {
   return name_end == std::string::npos || name_end + 2 >= line.size() ? 'X' : line[name_end + 2];
 }
 
+// The number of the system call process pid is in, or -1 when it runs or is gone.
+inline long system_call(const std::string &pid) {
+  std::ifstream call("/proc/" + pid + "/syscall");
+  long number = -1;
+  return call >> number ? number : -1;
+}
+
 // A FIFO made at path with a reader that reads nothing: filled, a write to it waits until
 // drain() takes what it holds.
 class t_full_fifo {
