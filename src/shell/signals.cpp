@@ -6,9 +6,9 @@
 #include "editor/editor_library.h"
 #include "execution/running.h"
 #include "input/source.h"
-#include "libkwx/libkw/libkw.h"
 #include "output/interruptible.h"
 #include "output/message.h"
+#include "output/output.h"
 #include "redirection/heredoc.h"
 #include "signals/keys.h"
 
@@ -28,7 +28,7 @@ void kw_answer_keys() {
 // What was pasted ahead went when the key came (t_pasted_lines counts the keys).
 void kw_ctrlc(int num) {
   if (kw_interrupt_wait()) {
-    kw_putchar_fd('\n', 1);
+    kw_write_all(1, "\n");
     // The programs a built-in's write comes after end too, stopped ones included: the dropped
     // line waits for them, and the key is answered already.
     kw_mark_line_interrupted();
@@ -37,12 +37,12 @@ void kw_ctrlc(int num) {
   }
   if (kw_end_terminal_document()) {
     // The next prompt starts a line of its own, not after the "> " and the key's echo.
-    kw_putchar_fd('\n', 1);
+    kw_write_all(1, "\n");
     return;
   }
   if (passed_to_plain_reader(num)) return;
   if (interrupt_line(num)) {
-    kw_putchar_fd('\n', 1);
+    kw_write_all(1, "\n");
     return;
   }
   if (!kw_input_uses_editor()) return;

@@ -8,6 +8,8 @@
 #include <cerrno>
 #include <csignal>
 
+#include "utils/signal_mask.h"
+
 namespace {
 
 // A key pressed while the shell is busy waits here: more than the ring holds before the shell
@@ -72,6 +74,9 @@ bool kw_see_to_keys() {
     const unsigned at = answered.load();
     const int num = ring[at % kRing].load();
     answered.store(at + 1);
+    // As a handler runs with its own signal held: the same key pressed again meanwhile waits for
+    // this answer to be written whole, the other one may cut into it.
+    const t_held_signals held({num});
     kw_answer_key(num);
   }
   errno = error;

@@ -134,4 +134,31 @@ TEST_F(KeyRecord, CtrlCWakesTheRegisteredWriteAlone) {
   }
 }
 
+// An answer runs as a handler did, with its own signal held: the same key pressed again waits for
+// the answer to be done, the other key comes in at once and is answered next.
+TEST_F(KeyRecord, TheSameKeyWaitsForItsAnswerTheOtherComesIn) {
+  struct sigaction record = {}, saved_int = {}, saved_quit = {};
+  record.sa_handler = kw_record_key;
+  sigaction(SIGINT, &record, &saved_int);
+  sigaction(SIGQUIT, &record, &saved_quit);
+  static bool same_waited = false;
+  static bool other_came = false;
+  kw_keys_answered_by([](int num) {
+    answered.push_back(num);
+    if (answered.size() != 1) return;
+    raise(SIGINT);
+    same_waited = !kw_keys_waiting();
+    raise(SIGQUIT);
+    other_came = kw_keys_waiting();
+  });
+  kw_record_key(SIGINT);
+  EXPECT_TRUE(kw_see_to_keys());
+  sigaction(SIGINT, &saved_int, nullptr);
+  sigaction(SIGQUIT, &saved_quit, nullptr);
+  EXPECT_TRUE(same_waited) << "Ctrl-C again is held while Ctrl-C is answered";
+  EXPECT_TRUE(other_came) << "Ctrl-\\ is not held while Ctrl-C is answered";
+  EXPECT_EQ(answered, (std::vector<int>{SIGINT, SIGQUIT, SIGINT}));
+  EXPECT_FALSE(kw_keys_waiting());
+}
+
 }  // namespace
