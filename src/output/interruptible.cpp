@@ -7,6 +7,7 @@
 #include <cerrno>
 
 #include "data/line_run.h"
+#include "output/output.h"
 #include "signals/keys.h"
 #include "utils/signal_dispositions.h"
 #include "utils/unique_fd.h"
@@ -15,7 +16,6 @@ namespace {
 
 void start_wait(int fd);
 bool end_wait();
-bool write_giving_way(int fd, std::string_view bytes);
 
 }  // namespace
 
@@ -48,7 +48,9 @@ int kw_open_interruptible(const char *path, int flags, mode_t mode) {
 bool kw_write_interruptible(int fd, std::string_view bytes) {
   kw_see_to_keys();
   start_wait(fd);
-  const bool written = write_giving_way(fd, bytes);
+  // A key that came before the write was registered ends it too.
+  kw_see_to_keys();
+  const bool written = kw_write_all(fd, bytes);
   const int error = errno;
   kw_see_to_keys();
   if (!end_wait()) {
@@ -90,18 +92,6 @@ bool end_wait() {
   line.wait = t_wait_state::none;
   line.waiting_write = -1;
   return waited;
-}
-
-bool write_giving_way(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    kw_see_to_keys();
-    const ssize_t written = write(fd, bytes.data(), bytes.size());
-    if (written >= 0)
-      bytes.remove_prefix(static_cast<std::size_t>(written));
-    else if (errno != EINTR)
-      return false;
-  }
-  return true;
 }
 
 }  // namespace
